@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <QTimer>
+
+#include "platform/Clock.h"
+#include "platform/Fonts.h"
+#include "platform/QtPrompter.h"
+#include "shell/Main.h"
+
+namespace {
+// Under a display nobody watches (run.sh without a desktop), ZEPHALT_SCREENSHOT names a PNG file:
+// the main window is saved there once it is shown, and the program ends.
+void scheduleScreenshot(Main& main) {
+    const QString path = qEnvironmentVariable("ZEPHALT_SCREENSHOT");
+    if (path.isEmpty()) {
+        return;
+    }
+    QTimer::singleShot(1500, &main, [&main, path] {
+        const bool saved = main.grab().save(path);
+        QApplication::exit(saved ? 0 : 1);
+    });
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zephalt Editor"));
+    QApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QFont uiFont = QApplication::font();
+    uiFont.setFamilies(QStringList{uiFont.family()} + fonts::withFallback(fonts::kDefaultName));
+    QApplication::setFont(uiFont);
+
+    QtPrompter prompter;
+    SystemClock clock;
+    Main main(prompter, clock);
+    main.show();
+    scheduleScreenshot(main);
+    return app.exec();
+}

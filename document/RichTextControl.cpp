@@ -1,0 +1,375 @@
+#include "document/RichTextControl.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+
+namespace {
+
+constexpr int kDefaultFontPoints = 9;
+
+QString fromQtText(QString text) {
+    // Qt keeps a paragraph separator per block; the program sees "\r\n".
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+}  // namespace
+
+RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("TextErea"));
+    const QFont own = fonts::japanese(kDefaultFontPoints);
+    setFont(own);
+    document()->setDefaultFont(own);
+    setAcceptRichText(true);
+    // A scroll bar that appears late makes a large document lay out twice.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QTextEdit::NoWrap);
+
+    connect(this, &QTextEdit::textChanged, this, &RichTextControl::Change);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
+    connect(this, &QTextEdit::selectionChanged, this, &RichTextControl::SelChange);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { markLinesDirty(position, added); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { allLinesDirty_ = true; });
+}
+
+QString RichTextControl::Text() const { return fromQtText(document()->toRawText()); }
+
+void RichTextControl::SetText(const QString& text) {
+    // One undoable step that drops all formatting: the text takes the control's own font.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(text, QTextCharFormat());
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    setTextCursor(cursor);
+}
+
+int RichTextControl::TextLength() const {
+    const QTextDocument* doc = document();
+    // characterCount() includes the final block's separator; every other separator is two.
+    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+}
+
+bool RichTextControl::IsEmpty() const { return document()->characterCount() <= 1; }
+
+QString RichTextControl::SelText() const { return fromQtText(textCursor().selectedText()); }
+
+void RichTextControl::SetSelText(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+}
+
+int RichTextControl::toProgramPosition(int qtPosition) const {
+    const QTextBlock block = document()->findBlock(qtPosition);
+    return qtPosition + (block.isValid() ? block.blockNumber() : document()->blockCount() - 1);
+}
+
+int RichTextControl::toQtPosition(int programPosition) const {
+    const QTextDocument* doc = document();
+    if (programPosition <= 0) {
+        return 0;
+    }
+    // The last block b whose start, in program positions, is not after the position:
+    // start(b) = position(b) + b grows with b.
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= programPosition) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    const QTextBlock block = doc->findBlockByNumber(low);
+    // A position inside the "\r\n" pair, or beyond the block, stays at the block's end.
+    const int blockEnd = block.position() + block.length() - 1;
+    return std::min(programPosition - low, blockEnd);
+}
+
+int RichTextControl::SelStart() const { return toProgramPosition(textCursor().selectionStart()); }
+
+int RichTextControl::SelLength() const {
+    const QTextCursor cursor = textCursor();
+    return toProgramPosition(cursor.selectionEnd()) - toProgramPosition(cursor.selectionStart());
+}
+
+void RichTextControl::SetSelStart(int start) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(toQtPosition(std::max(0, start)));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void RichTextControl::SetSelLength(int length) {
+    QTextCursor cursor = textCursor();
+    const int start = toProgramPosition(cursor.selectionStart());
+    cursor.setPosition(cursor.selectionStart());
+    cursor.setPosition(toQtPosition(start + std::max(0, length)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+template <typename T, typename Get>
+std::optional<T> RichTextControl::uniform(Get get) const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        return get(cursor.charFormat());
+    }
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end) {
+                continue;
+            }
+            const T current = get(fragment.charFormat());
+            if (!value) {
+                value = current;
+            } else if (!(*value == current)) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (!value) {
+        // Only block separators selected: they carry the format of the caret.
+        return get(cursor.charFormat());
+    }
+    return value;
+}
+
+std::optional<bool> RichTextControl::SelBold() const {
+    return uniform<bool>(
+        [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+}
+
+std::optional<bool> RichTextControl::SelItalic() const {
+    return uniform<bool>([](const QTextCharFormat& f) { return f.fontItalic(); });
+}
+
+std::optional<bool> RichTextControl::SelUnderline() const {
+    return uniform<bool>([](const QTextCharFormat& f) { return f.fontUnderline(); });
+}
+
+std::optional<bool> RichTextControl::SelStrikeThru() const {
+    return uniform<bool>([](const QTextCharFormat& f) { return f.fontStrikeOut(); });
+}
+
+std::optional<QColor> RichTextControl::SelColor() const {
+    const QColor text = palette().color(QPalette::Text);
+    return uniform<QColor>([text](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : text;
+    });
+}
+
+std::optional<QString> RichTextControl::SelFontName() const {
+    const QString own = font().family();
+    return uniform<QString>([own](const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        return families.isEmpty() ? own : families.constFirst();
+    });
+}
+
+std::optional<double> RichTextControl::SelFontSize() const {
+    const double own = font().pointSizeF();
+    return uniform<double>([own](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : own;
+    });
+}
+
+void RichTextControl::mergeFormat(const QTextCharFormat& format) {
+    // On the selection, or on the text typed next when nothing is selected.
+    mergeCurrentCharFormat(format);
+}
+
+void RichTextControl::SetSelBold(bool on) {
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelItalic(bool on) {
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelUnderline(bool on) {
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelStrikeThru(bool on) {
+    QTextCharFormat f;
+    f.setFontStrikeOut(on);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelColor(const QColor& color) {
+    QTextCharFormat f;
+    f.setForeground(color);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelFontName(const QString& name) {
+    QTextCharFormat f;
+    // A Windows face missing here still renders Japanese through the fallback.
+    f.setFontFamilies(fonts::withFallback(name));
+    mergeFormat(f);
+}
+
+void RichTextControl::SetSelFontSize(double points) {
+    if (points <= 0) {
+        return;
+    }
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeFormat(f);
+}
+
+void RichTextControl::SetRightMargin(int twips) {
+    rightMargin_ = twips;
+    if (twips <= 0) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else if (twips >= kNoWrapMargin) {
+        setLineWrapMode(QTextEdit::NoWrap);
+    } else {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(twips::toPixels(twips, this));
+    }
+    allLinesDirty_ = true;
+}
+
+void RichTextControl::SetLocked(bool locked) {
+    setReadOnly(locked);
+    if (locked) {
+        // Read-only still lets the user move through the text, select and copy.
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+}
+
+void RichTextControl::markLinesDirty(int position, int length) {
+    if (!allLinesDirty_) {
+        dirtyRanges_.append({position, position + length});
+    }
+}
+
+void RichTextControl::refreshLineCounts() const {
+    const auto refresh = [](QTextBlock block) {
+        const int rows = block.layout() ? block.layout()->lineCount() : 0;
+        // A block the layout has not reached yet counts as one row.
+        const int wanted = std::max(1, rows);
+        if (block.lineCount() != wanted) {
+            block.setLineCount(wanted);
+        }
+    };
+    if (allLinesDirty_) {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            refresh(block);
+        }
+    } else {
+        for (const auto& [from, to] : dirtyRanges_) {
+            for (QTextBlock block = document()->findBlock(from);
+                 block.isValid() && block.position() <= to; block = block.next()) {
+                refresh(block);
+            }
+        }
+    }
+    allLinesDirty_ = false;
+    dirtyRanges_.clear();
+}
+
+int RichTextControl::LineFromPosition(int position) const {
+    const int q = toQtPosition(position);
+    const QTextBlock block = document()->findBlock(q);
+    if (!block.isValid()) {
+        return std::max(0, document()->blockCount() - 1);
+    }
+    if (!wraps()) {
+        return block.blockNumber();
+    }
+    refreshLineCounts();
+    int row = 0;
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+        row = layout->lineForTextPosition(q - block.position()).lineNumber();
+        row = std::max(0, row);
+    }
+    return block.firstLineNumber() + row;
+}
+
+void RichTextControl::EditUndo() {
+    if (!Locked()) {
+        undo();
+    }
+}
+
+void RichTextControl::EditDelete() {
+    if (Locked()) {
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.deleteChar();
+    setTextCursor(cursor);
+}
+
+void RichTextControl::EditCut() {
+    if (!Locked()) {
+        cut();
+    }
+}
+
+void RichTextControl::EditCopy() { copy(); }
+
+void RichTextControl::EditPaste() {
+    if (!Locked()) {
+        paste();
+    }
+}
+
+void RichTextControl::keyPressEvent(QKeyEvent* event) {
+    const bool lineBreakKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (lineBreakKey && (event->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would insert a line separator inside the paragraph, a break that the
+        // program's text cannot express: make it an ordinary line break.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichTextControl::insertFromMimeData(const QMimeData* source) {
+    const int from = textCursor().selectionStart();
+    QTextEdit::insertFromMimeData(source);
+    replaceLineSeparators(from, textCursor().position());
+}
+
+void RichTextControl::replaceLineSeparators(int from, int to) {
+    // Pasted HTML turns <br> into line separators; make them ordinary line breaks.
+    const QString separator(QChar::LineSeparator);
+    QTextCursor found = document()->find(separator, from);
+    while (!found.isNull() && found.selectionEnd() <= to) {
+        found.insertBlock();
+        found = document()->find(separator, found.position());
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextEdit>
+#include <optional>
+
+class QTextBlock;
+
+// The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
+// which every line break is the two characters "\r\n". Qt counts one separator per block, so the
+// control translates; every member costs O(log n) in the document size (binary searches over the
+// block map) except Text() and SetText(), which build or replace the whole string, and the
+// selection attributes, which look at the fragments of the selection only.
+class RichTextControl : public QTextEdit {
+    Q_OBJECT
+public:
+    // Right margin that means "no wrapping" (wider than any window).
+    static constexpr int kNoWrapMargin = 100000;
+
+    explicit RichTextControl(QWidget* parent = nullptr);
+
+    QString Text() const;
+    void SetText(const QString& text);
+    // Number of characters of Text(), without building it.
+    int TextLength() const;
+    bool IsEmpty() const;
+
+    QString SelText() const;
+    // Replaces the selection, or inserts at the caret, and leaves the caret after the new text.
+    void SetSelText(const QString& text);
+    int SelStart() const;
+    int SelLength() const;
+    // Moves the caret to the position, collapsing the selection.
+    void SetSelStart(int start);
+    // Selects from SelStart() over this many characters and shows the range.
+    void SetSelLength(int length);
+
+    // nullopt: the selection mixes values.
+    std::optional<bool> SelBold() const;
+    std::optional<bool> SelItalic() const;
+    std::optional<bool> SelUnderline() const;
+    std::optional<bool> SelStrikeThru() const;
+    std::optional<QColor> SelColor() const;
+    std::optional<QString> SelFontName() const;
+    std::optional<double> SelFontSize() const;
+    void SetSelBold(bool on);
+    void SetSelItalic(bool on);
+    void SetSelUnderline(bool on);
+    void SetSelStrikeThru(bool on);
+    void SetSelColor(const QColor& color);
+    void SetSelFontName(const QString& name);
+    void SetSelFontSize(double points);
+
+    // The control's own font.
+    QFont Font() const { return font(); }
+
+    // In twips: 0 wraps at the control's width, kNoWrapMargin or more never wraps.
+    void SetRightMargin(int twips);
+    int RightMargin() const { return rightMargin_; }
+
+    // Locked stops the user's editing; the program may still change the text.
+    void SetLocked(bool locked);
+    bool Locked() const { return isReadOnly(); }
+
+    // 0-based number of the displayed line that holds the position; wrapped rows count while
+    // wrapping is on.
+    int LineFromPosition(int position) const;
+
+    // The platform's editing keys, as the edit commands reach them. Undo, delete, cut and paste
+    // do nothing while the control is locked; copy always works.
+    void EditUndo();
+    void EditDelete();
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+
+    // Position translation, exposed for the search and file code.
+    int toQtPosition(int programPosition) const;
+    int toProgramPosition(int qtPosition) const;
+
+signals:
+    // After every change of content, by the user or by the program.
+    void Change();
+    // After every move of the caret or change of the selection.
+    void SelChange();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    template <typename T, typename Get>
+    std::optional<T> uniform(Get get) const;
+    void mergeFormat(const QTextCharFormat& format);
+    void markLinesDirty(int position, int length);
+    void refreshLineCounts() const;
+    bool wraps() const { return lineWrapMode() != QTextEdit::NoWrap; }
+    void replaceLineSeparators(int from, int to);
+
+    int rightMargin_ = kNoWrapMargin;
+    // While wrapping, each block's row count is kept in the block map (QTextBlock::setLineCount)
+    // so that QTextBlock::firstLineNumber() gives the rows before a block in O(log n). Counts are
+    // refreshed lazily from the layout: all of them after the width changed, else the blocks that
+    // an edit touched.
+    mutable bool allLinesDirty_ = true;
+    mutable QList<std::pair<int, int>> dirtyRanges_;
+};

@@ -1,0 +1,136 @@
+#include "document/TextForm.h"
+
+#include <QCloseEvent>
+
+#include "document/ConfirmDiscard.h"
+#include "document/Messages.h"
+#include "document/RichTextControl.h"
+#include "document/Workspace.h"
+
+using namespace document_texts;
+
+namespace {
+const QString kNoWrap = QStringLiteral("100000");
+const QString kLockedValue = QStringLiteral("True");
+const QString kUnlockedValue = QStringLiteral("False");
+const QString kInitialLineNum = QStringLiteral("総行数:1/現行数:1");
+const QString kCloseQuestion = QStringLiteral("の変更を保存しなくて宜しいでしょうか?");
+
+// Commands that follow whether the document's text is empty.
+const QStringList kEnabledWhileText = {QStringLiteral("AllSelected"), QStringLiteral("Clears"),
+                                       QStringLiteral("Deletes"),     QStringLiteral("Copys"),
+                                       QStringLiteral("Kills"),       QStringLiteral("ToolWrite"),
+                                       QStringLiteral("ToolCopy"),    QStringLiteral("ToolKill")};
+// Enabled once there is text and left so when it becomes empty again.
+const QStringList kEnabledOnceText = {QStringLiteral("Redo"), QStringLiteral("ToolRedo")};
+const QStringList kSearchCommands = {QStringLiteral("Searching"), QStringLiteral("SearchOn"),
+                                     QStringLiteral("ToolSarch"), QStringLiteral("ToolSarchOn")};
+}  // namespace
+
+TextForm::TextForm(Workspace& host, QWidget* parent)
+    : QMdiSubWindow(parent),
+      TextErea(new RichTextControl(this)),
+      Dialog(host.prompter(), this),
+      RightTurn([this](const QString& value) {
+          // The control ignores a value it cannot use; the field stays as assigned.
+          TextErea->SetRightMargin(value.toInt());
+      }),
+      ChangeLock([this](const QString& value) { TextErea->SetLocked(value == kLockedValue); }),
+      TextChange([this](const QString& value) { host_.setPanel(2, kPanelChangedPrefix + value); }),
+      LineNum([this](const QString& value) { host_.setPanel(3, value); }),
+      host_(host) {
+    setObjectName(QStringLiteral("TextForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Form1"));
+    setWidget(TextErea);
+    connect(TextErea, &RichTextControl::Change, this, &TextForm::OnTextChange);
+    connect(TextErea, &RichTextControl::SelChange, this, &TextForm::OnSelChange);
+    Load();
+}
+
+void TextForm::Load() {
+    TextErea->SetText(QString());
+    OnTextChange();
+    TextChange = kUnchanged;
+    LineNum = kInitialLineNum;
+    ChangeLock = kUnlockedValue;
+    RightTurn = kNoWrap;
+}
+
+void TextForm::OnTextChange() {
+    // Lengths first: a keystroke in a large document must not copy its text.
+    const bool same = TextErea->TextLength() == textShen.size() && TextErea->Text() == textShen;
+    TextChange = same ? kUnchanged : kChanged;
+    updateTextCommands(TextErea->IsEmpty());
+    TotalLines = TextErea->LineFromPosition(TextErea->TextLength()) + 1;
+    updateLineNum();
+}
+
+void TextForm::updateTextCommands(bool empty) {
+    for (const QString& name : kEnabledWhileText) {
+        host_.setCommandEnabled(name, !empty);
+    }
+    if (!empty) {
+        for (const QString& name : kEnabledOnceText) {
+            host_.setCommandEnabled(name, true);
+        }
+    }
+    for (const QString& name : kSearchCommands) {
+        host_.setCommandEnabled(name, !empty);
+    }
+}
+
+void TextForm::OnSelChange() {
+    CurrentLine = TextErea->LineFromPosition(TextErea->SelStart()) + 1;
+    updateLineNum();
+}
+
+void TextForm::updateLineNum() {
+    LineNum = QStringLiteral("総行数:%1/現行数:%2").arg(TotalLines).arg(CurrentLine);
+}
+
+void TextForm::Activate() {
+    host_.selectDocument(this);
+    host_.setPanel(1, Caption());
+    host_.setPanel(2, kPanelChangedPrefix + TextChange.value());
+    host_.setPanel(3, LineNum.value());
+    host_.setCommandChecked(QStringLiteral("Locks"), ChangeLock == kLockedValue);
+    TextErea->SetRightMargin(RightTurn.value().toInt());
+    host_.setCommandChecked(QStringLiteral("ToolBold"), TextErea->SelBold().value_or(false));
+    host_.setCommandChecked(QStringLiteral("ToolItalic"), TextErea->SelItalic().value_or(false));
+    host_.setCommandChecked(QStringLiteral("ToolUnderLine"),
+                            TextErea->SelUnderline().value_or(false));
+    host_.setCommandEnabled(QStringLiteral("ToolWrite"), !Dialog.FileName.isEmpty());
+    TextErea->SetSelFontName(Dialog.FontName.isEmpty() ? TextErea->Font().family()
+                                                       : Dialog.FontName);
+    TextErea->SetSelFontSize(Dialog.FontSize);
+    host_.setCommandChecked(QStringLiteral("RightTurn"), RightTurn.value() != kNoWrap);
+}
+
+bool TextForm::ConfirmClose() {
+    return TextChange == kUnchanged || AskDiscardChanges(host_, this, Caption() + kCloseQuestion);
+}
+
+void TextForm::Unregister() {
+    if (unregistered_) {
+        return;
+    }
+    unregistered_ = true;
+    host_.unregisterDocument(tag_);
+}
+
+bool TextForm::QueryUnload() {
+    if (!unregistered_ && !ConfirmClose()) {
+        return false;
+    }
+    Unregister();
+    return true;
+}
+
+void TextForm::closeEvent(QCloseEvent* event) {
+    if (!QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

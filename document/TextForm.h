@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QString>
+
+#include "document/StateField.h"
+#include "files/CommonDialog.h"
+
+class RichTextControl;
+class Workspace;
+
+// The window of one document: its rich text control, its own common dialog, the text as last
+// opened or saved, the line counts and the four state fields whose hooks mirror the document into
+// the status bar and the control.
+class TextForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TextForm(Workspace& host, QWidget* parent = nullptr);
+
+    Workspace& host() const { return host_; }
+
+    // The document key, kept for life.
+    const QString& Tag() const { return tag_; }
+    void SetTag(const QString& key) { tag_ = key; }
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // Runs when the window becomes the active document.
+    void Activate();
+
+    // The close request: asks about unsaved changes and, when the window may close, takes the
+    // document out of the registry. Every close of the window runs it once.
+    bool QueryUnload();
+    // The question alone, with its warning on refusal.
+    bool ConfirmClose();
+    // Removes the document from the registry and lets the window close without asking again.
+    void Unregister();
+
+    RichTextControl* const TextErea;
+    CommonDialog Dialog;
+    QString textShen;
+    int TotalLines = 0;
+    int CurrentLine = 0;
+
+    StateField RightTurn;
+    StateField ChangeLock;
+    StateField TextChange;
+    StateField LineNum;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Load();
+    void OnTextChange();
+    void OnSelChange();
+    void updateLineNum();
+    void updateTextCommands(bool empty);
+
+    Workspace& host_;
+    QString tag_;
+    bool unregistered_ = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+class Workspace;
+
+// The two per-document switches; each flips its menu check mark and derives the setting from it.
+namespace WrapLock {
+
+void ToggleWrap(Workspace& workspace);
+void ToggleLock(Workspace& workspace);
+
+}  // namespace WrapLock

@@ -1,0 +1,107 @@
+#include "platform/QtPrompter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+QStringList qtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty()) {
+            continue;
+        }
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        result << parts[i] + QStringLiteral(" (") + patterns + u')';
+    }
+    return result;
+}
+
+Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const QString& title,
+                                     Icon icon, Buttons buttons) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return Answer::Ok;
+}
+
+namespace {
+bool runFileDialog(QWidget* parent, Prompter::FileRequest& request, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 0 && request.filterIndex < filters.size()) {
+        dialog.selectNameFilter(filters[request.filterIndex]);
+    }
+    if (!request.path.isEmpty()) {
+        dialog.selectFile(request.path);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    request.path = dialog.selectedFiles().constFirst();
+    request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return true;
+}
+}  // namespace
+
+bool QtPrompter::openFile(QWidget* parent, FileRequest& request) {
+    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
+}
+
+bool QtPrompter::saveFile(QWidget* parent, FileRequest& request) {
+    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+}
+
+bool QtPrompter::chooseFont(QWidget* parent, FontRequest& request) {
+    QFont initial(request.name);
+    initial.setPointSizeF(request.size > 0 ? request.size : 10);
+    initial.setBold(request.bold);
+    initial.setItalic(request.italic);
+    initial.setUnderline(request.underline);
+    initial.setStrikeOut(request.strikethru);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
+    if (!ok) {
+        return false;
+    }
+    request.name = chosen.family();
+    request.size = chosen.pointSizeF();
+    request.bold = chosen.bold();
+    request.italic = chosen.italic();
+    request.underline = chosen.underline();
+    request.strikethru = chosen.strikeOut();
+    return true;
+}
+
+bool QtPrompter::choosePrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPrompter::showModal(QDialog& dialog) { dialog.exec(); }
+
+void QtPrompter::beep() { QApplication::beep(); }

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+// Window layout lengths are given in twips (1/1440 inch). These are the only conversions: at 96
+// logical dots per inch, 15 twips make one pixel.
+namespace twips {
+
+int toPixels(int twips, double dpi);
+int fromPixels(int pixels, double dpi);
+
+// The same, with the logical DPI of the screen the widget is on.
+int toPixels(int twips, const QWidget* widget);
+int fromPixels(int pixels, const QWidget* widget);
+
+}  // namespace twips

@@ -1,0 +1,540 @@
+#include "shell/Main.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "document/RichTextControl.h"
+#include "document/TextForm.h"
+#include "files/FileControl.h"
+#include "platform/Clock.h"
+#include "platform/Twips.h"
+#include "shell/DocumentRegistry.h"
+#include "shell/StatusPanels.h"
+#include "shell/ToolControl.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral(" Zephalt Editor");
+const QString kNoValue = QStringLiteral("-");
+const QString kPanel2Start = QStringLiteral("変更:-");
+const QString kPanel3Start = QStringLiteral("総行数:-/現行数:-");
+const QString kSupportTitle = QStringLiteral("入力支援");
+const QString kListTitle = QStringLiteral("ドキュメントリスト");
+const QString kVersionAddressTip = QStringLiteral("バージョンチェック用アドレス");
+const QStringList kLanguages = {QStringLiteral("HTML"), QStringLiteral("Perl"),
+                                QStringLiteral("PHP")};
+// The menus shown only while a document is selected.
+const QStringList kDocumentMenus = {QStringLiteral("ChangeMenu"), QStringLiteral("FontMenu"),
+                                    QStringLiteral("SearchMenu")};
+
+enum MenuFlag : unsigned {
+    Plain = 0,
+    Menu = 1,       // a menu of its own, holding the rows that name it as their parent
+    Checkable = 2,  // carries a check mark
+    Checked = 4,    // ticked at start
+    Disabled = 8,   // disabled at start
+};
+
+struct MenuRow {
+    const char* name;
+    const char* under;  // "" for the menu bar
+    const char* caption;
+    unsigned flags;
+};
+
+// The menu tree, in order. A caption of "-" is a separator.
+const MenuRow kMenuTree[] = {
+    {"FileMenu", "", "ファイル(&F)", Menu},
+    {"NewPages", "FileMenu", "新規作成", Plain},
+    {"OpenDocument", "FileMenu", "開く", Plain},
+    {"Split1", "FileMenu", "-", Plain},
+    {"Writing", "FileMenu", "上書き保存", Plain},
+    {"NewWrite", "FileMenu", "名前をつけて保存", Plain},
+    {"Split2", "FileMenu", "-", Plain},
+    {"PrintOut", "FileMenu", "印刷", Plain},
+    {"Split3", "FileMenu", "-", Plain},
+    {"APExit", "FileMenu", "終了", Plain},
+    {"ChangeMenu", "", "編集(&E)", Menu},
+    {"Redo", "ChangeMenu", "元に戻す", Disabled},
+    {"Split4", "ChangeMenu", "-", Plain},
+    {"Deletes", "ChangeMenu", "削除", Plain},
+    {"Kills", "ChangeMenu", "切り取り", Plain},
+    {"Copys", "ChangeMenu", "コピー", Plain},
+    {"Puts", "ChangeMenu", "貼り付け", Plain},
+    {"Clears", "ChangeMenu", "クリア", Plain},
+    {"AllSelected", "ChangeMenu", "全て選択", Plain},
+    {"Split5", "ChangeMenu", "-", Plain},
+    {"Locks", "ChangeMenu", "編集ロック", Checkable},
+    {"Split6", "ChangeMenu", "-", Plain},
+    {"GetSouce", "ChangeMenu", "ソースの取得", Plain},
+    {"SearchMenu", "", "検索(&K)", Menu},
+    {"Searching", "SearchMenu", "検索", Plain},
+    {"SearchOn", "SearchMenu", "置換", Plain},
+    {"PrintMenu", "", "表示(&V)", Menu},
+    {"DocumentChangeView", "PrintMenu", "ドキュメント切り替え方法", Menu},
+    {"NoChangeView", "DocumentChangeView", "なし", Checkable},
+    {"ListView", "DocumentChangeView", "リスト", Checkable},
+    {"TabView", "DocumentChangeView", "タブ", Checkable | Checked},
+    {"StatesBarVisble", "PrintMenu", "ステータスバー", Checkable | Checked},
+    {"Sien", "PrintMenu", "入力支援", Checkable},
+    {"HtmlView", "PrintMenu", "HTMLプレビュー", Checkable},
+    {"Split8", "PrintMenu", "-", Plain},
+    {"BJ", "PrintMenu", "Black Jack", Plain},
+    {"HL", "PrintMenu", "High and Low", Plain},
+    {"FontMenu", "", "書式(&O)", Menu},
+    {"RightTurn", "FontMenu", "右端で折り返す", Checkable},
+    {"FontSet", "FontMenu", "フォント", Plain},
+    {"WindowList", "", "ドキュメント", Menu},
+    {"HelpMenu", "", "ヘルプ(&H)", Menu},
+    {"HelpFile", "HelpMenu", "Readme", Plain},
+    {"Split10", "HelpMenu", "-", Plain},
+    {"VersionChecks", "HelpMenu", "バージョンチェック", Plain},
+    {"Split11", "HelpMenu", "-", Plain},
+    {"VersionInfomation", "HelpMenu", "バージョン情報", Plain},
+};
+
+struct ToolRow {
+    const char* key;  // nullptr for a separator
+    const char* tooltip;
+    const char* picture;  // our own file under :/icons
+    const char* theme;    // the freedesktop name tried first
+    bool toggle;
+};
+
+const ToolRow kToolbar[] = {
+    {"ToolNew", "新規作成", "new", "document-new", false},
+    {"ToolOpen", "開く", "open", "document-open", false},
+    {"ToolWrite", "上書き保存", "save", "document-save", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolPrint", "印刷", "print", "document-print", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolSarch", "検索", "find", "edit-find", false},
+    {"ToolSarchOn", "置換", "replace", "edit-find-replace", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolKill", "切り取り", "cut", "edit-cut", false},
+    {"ToolCopy", "コピー", "copy", "edit-copy", false},
+    {"ToolPut", "貼り付け", "paste", "edit-paste", false},
+    {"ToolRedo", "元に戻す", "undo", "edit-undo", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolBold", "太字", "bold", "format-text-bold", true},
+    {"ToolItalic", "斜体", "italic", "format-text-italic", true},
+    {"ToolUnderLine", "下線", "underline", "format-text-underline", true},
+    {"ToolFontSet", "フォント", "font", "preferences-desktop-font", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolSien", "入力支援", "support", "accessories-text-editor", true},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"ToolViewer", "HTMLプレビュ", "preview", "text-html", true},
+};
+
+QRect twipsRect(const QWidget* w, int x, int y, int width, int height) {
+    return {twips::toPixels(x, w), twips::toPixels(y, w), twips::toPixels(width, w),
+            twips::toPixels(height, w)};
+}
+
+QLabel* panelTitle(QWidget* panel, const char* name, const QString& text) {
+    auto* label = new QLabel(text, panel);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(twipsRect(panel, 120, 0, 1695, 255));
+    return label;
+}
+
+}  // namespace
+
+Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
+    : QMainWindow(parent), prompter_(prompter), clock_(clock), frame_(new QMdiArea(this)) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+
+    frame_->setObjectName(QStringLiteral("ClientArea"));
+    frame_->setViewMode(QMdiArea::SubWindowView);
+    frame_->setBackground(palette().dark());
+    connect(frame_, &QMdiArea::subWindowActivated, this, &Main::onSubWindowActivated);
+
+    buildMenus();
+    buildToolbar();
+    buildPanels();
+    Bar1 = new StatusPanels(this);
+    setStatusBar(Bar1);
+
+    registry_ = new DocumentRegistry(
+        TabList, DocumentList,
+        {[this](TextForm* form) { focusDocument(form); }, [this] { onDocumentRowSelected(); }},
+        this);
+
+    Times = new QTimer(this);
+    Times->setObjectName(QStringLiteral("Times"));
+    Times->setInterval(100);
+    connect(Times, &QTimer::timeout, this, &Main::tick);
+    Times->start();
+    NS = new QTimer(this);
+    NS->setObjectName(QStringLiteral("NS"));
+    NS->setInterval(10);
+
+    resize(twips::toPixels(8835, this), twips::toPixels(4995, this));
+    bindCommands();
+    startUp();
+}
+
+Main::~Main() {
+    // The documents go before the registry they would report to.
+    disconnect(frame_, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : frame_->subWindowList()) {
+        delete window;
+    }
+}
+
+void Main::buildMenus() {
+    for (const MenuRow& row : kMenuTree) {
+        const QString name = QString::fromLatin1(row.name);
+        const QString caption = QString::fromUtf8(row.caption);
+        QMenu* parentMenu = menus_.value(QString::fromLatin1(row.under));
+        QAction* action = nullptr;
+        if (row.flags & Menu) {
+            QMenu* m = parentMenu ? parentMenu->addMenu(caption) : menuBar()->addMenu(caption);
+            m->setObjectName(name);
+            menus_.insert(name, m);
+            action = m->menuAction();
+        } else if (caption == QStringLiteral("-")) {
+            action = parentMenu->addSeparator();
+        } else {
+            action = parentMenu->addAction(caption);
+            const QString itemName = name;
+            connect(action, &QAction::triggered, this, [this, itemName] { runMenuItem(itemName); });
+        }
+        action->setObjectName(name);
+        action->setCheckable(row.flags & Checkable);
+        action->setChecked(row.flags & Checked);
+        action->setEnabled(!(row.flags & Disabled));
+        actions_.insert(name, action);
+    }
+    connect(menus_.value(QStringLiteral("WindowList")), &QMenu::aboutToShow, this,
+            &Main::fillWindowList);
+}
+
+void Main::buildToolbar() {
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Toolbar1->setFixedHeight(std::max(twips::toPixels(360, this), 26));
+    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (const ToolRow& row : kToolbar) {
+        if (!row.key) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        const QIcon fallback(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(row.theme), fallback);
+        const QString tip = QString::fromUtf8(row.tooltip);
+        // The text is what screen readers say for the picture-only button.
+        QAction* action = Toolbar1->addAction(icon, tip);
+        action->setObjectName(QString::fromLatin1(row.key));
+        action->setToolTip(tip);
+        action->setCheckable(row.toggle);
+        actions_.insert(action->objectName(), action);
+    }
+    connect(Toolbar1, &QToolBar::actionTriggered, this, &Main::onToolbarClick);
+}
+
+void Main::buildPanels() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+
+    Picture2 = new QWidget(central);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setFixedWidth(twips::toPixels(1905, this));
+    panelTitle(Picture2, "Label1", kListTitle);
+    DocumentList = new QListWidget(Picture2);
+    DocumentList->setObjectName(QStringLiteral("DocumentList"));
+    DocumentList->setAccessibleName(kListTitle);
+    DocumentList->move(twips::toPixels(120, this), twips::toPixels(240, this));
+    DocumentList->setFixedWidth(twips::toPixels(1575, this));
+    Picture2->installEventFilter(this);
+    Picture2->hide();
+
+    Picture3 = new QWidget(central);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setFixedWidth(twips::toPixels(2010, this));
+    panelTitle(Picture3, "Label2", kSupportTitle);
+    NList = new QComboBox(Picture3);
+    NList->setObjectName(QStringLiteral("NList"));
+    NList->setEditable(true);
+    NList->addItems(kLanguages);
+    NList->setGeometry(twipsRect(Picture3, 120, 240, 1695, 315));
+    NCommand = new QListWidget(Picture3);
+    NCommand->setObjectName(QStringLiteral("NCommand"));
+    NCommand->move(twips::toPixels(120, this), twips::toPixels(600, this));
+    NCommand->setFixedWidth(twips::toPixels(1695, this));
+    Picture3->installEventFilter(this);
+    Picture3->hide();
+
+    middle->addWidget(Picture2);
+    middle->addWidget(frame_, 1);
+    middle->addWidget(Picture3);
+    outer->addLayout(middle, 1);
+
+    Picture1 = new QWidget(central);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(twips::toPixels(495, this));
+    TabList = new QTabBar(Picture1);
+    TabList->setObjectName(QStringLiteral("TabList"));
+    TabList->setShape(QTabBar::RoundedSouth);
+    TabList->setExpanding(false);
+    TabList->setUsesScrollButtons(true);
+    TabList->setDrawBase(false);
+    TabList->setGeometry(0, 0, width(), twips::toPixels(375, this));
+    outer->addWidget(Picture1);
+    Picture1->setToolTip(QString());
+    Picture1->setAccessibleDescription(kVersionAddressTip);
+
+    setCentralWidget(central);
+}
+
+void Main::startUp() {
+    registry_->clear();
+    NCommand->clear();
+    NList->setEditText(kSupportTitle);
+    setPanel(1, kNoValue);
+    setPanel(2, kPanel2Start);
+    setPanel(3, kPanel3Start);
+    for (const QString& name : kDocumentMenus) {
+        setMenuShown(name, false);
+    }
+    setCommandEnabled(QStringLiteral("WindowList"), false);
+    ToolControl::SetCommandState(*this, 0);
+    FileControl::NewDocument(*this);
+}
+
+void Main::tick() {
+    const QDateTime now = clock_.now();
+    setPanel(4, QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' +
+                    now.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+Main::Widths Main::layoutWidths(int outerWidthTwips) {
+    return {outerWidthTwips - 200, outerWidthTwips / 2 + 400};
+}
+
+void Main::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const Widths widths = layoutWidths(twips::fromPixels(frameGeometry().width(), this));
+    TabList->resize(twips::toPixels(widths.tabList, this), TabList->height());
+    Bar1->setPanelWidth(5, widths.panel5);
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && !isMinimized()) {
+        const auto fit = [this](QWidget* panel, QWidget* list) {
+            list->setFixedHeight(
+                std::max(0, twips::toPixels(twips::fromPixels(panel->height(), this) - 300, this)));
+        };
+        if (watched == Picture2) {
+            fit(Picture2, DocumentList);
+        } else if (watched == Picture3) {
+            fit(Picture3, NCommand);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    // Every document is asked before any closes; one refusal keeps them all open and registered.
+    const QList<TextForm*> forms = registry_->documents();
+    for (TextForm* form : forms) {
+        if (!form->ConfirmClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (TextForm* form : forms) {
+        form->Unregister();
+        form->close();
+    }
+    event->accept();
+}
+
+// --- Workspace ---
+
+TextForm* Main::activeDocument() const {
+    return qobject_cast<TextForm*>(frame_->currentSubWindow());
+}
+
+void Main::setPanel(int number, const QString& text) { Bar1->setPanel(number, text); }
+
+QString Main::panel(int number) const { return Bar1->panel(number); }
+
+QAction* Main::command(const QString& name) const { return actions_.value(name); }
+
+QMenu* Main::menu(const QString& name) const { return menus_.value(name); }
+
+void Main::setCommandEnabled(const QString& name, bool enabled) {
+    if (QAction* action = command(name)) {
+        action->setEnabled(enabled);
+    }
+}
+
+bool Main::isCommandEnabled(const QString& name) const {
+    const QAction* action = command(name);
+    return action && action->isEnabled();
+}
+
+void Main::setCommandChecked(const QString& name, bool checked) {
+    if (QAction* action = command(name)) {
+        action->setChecked(checked);
+    }
+}
+
+bool Main::isCommandChecked(const QString& name) const {
+    const QAction* action = command(name);
+    return action && action->isChecked();
+}
+
+bool Main::isMenuShown(const QString& name) const {
+    const QAction* action = command(name);
+    return action && action->isVisible();
+}
+
+void Main::setMenuShown(const QString& name, bool shown) {
+    if (QAction* action = command(name)) {
+        action->setVisible(shown);
+    }
+}
+
+TextForm* Main::createDocumentWindow() {
+    auto* form = new TextForm(*this);
+    frame_->addSubWindow(form);
+    return form;
+}
+
+void Main::registerDocument(TextForm* form, const QString& key, const QString& caption) {
+    registry_->add(form, key, caption);
+}
+
+void Main::showDocument(TextForm* form) {
+    form->showMaximized();
+    focusDocument(form);
+}
+
+void Main::renameDocument(TextForm* form, const QString& caption) {
+    registry_->rename(form, caption);
+    if (form == activeDocument()) {
+        setPanel(1, caption);
+    }
+}
+
+void Main::selectDocument(TextForm* form) { registry_->select(form); }
+
+void Main::unregisterDocument(const QString& key) {
+    registry_->remove(key);
+    setCommandChecked(QStringLiteral("Locks"), false);
+    for (const char* button : {"ToolBold", "ToolItalic", "ToolUnderLine"}) {
+        setCommandChecked(QString::fromLatin1(button), false);
+    }
+    if (registry_->isEmpty()) {
+        for (const QString& name : kDocumentMenus) {
+            setMenuShown(name, false);
+        }
+        for (const char* name : {"WindowList", "BJ", "HtmlView"}) {
+            setCommandEnabled(QString::fromLatin1(name), false);
+        }
+        ToolControl::SetCommandState(*this, 0);
+    }
+}
+
+// --- Activation and the selection chain ---
+
+void Main::onSubWindowActivated(QMdiSubWindow* window) {
+    if (auto* form = qobject_cast<TextForm*>(window)) {
+        form->Activate();
+    }
+}
+
+void Main::focusDocument(TextForm* form) {
+    if (!form || form == frame_->activeSubWindow()) {
+        return;
+    }
+    frame_->setActiveSubWindow(form);
+    form->TextErea->setFocus();
+}
+
+void Main::onDocumentRowSelected() {
+    for (const QString& name : kDocumentMenus) {
+        setMenuShown(name, true);
+    }
+    setCommandEnabled(QStringLiteral("WindowList"), true);
+    ToolControl::SetCommandState(*this, 1);
+    setCommandEnabled(QStringLiteral("BJ"), true);
+    setCommandEnabled(QStringLiteral("HtmlView"), true);
+}
+
+void Main::fillWindowList() {
+    QMenu* list = menu(QStringLiteral("WindowList"));
+    list->clear();
+    const QMdiSubWindow* active = frame_->activeSubWindow();
+    for (QMdiSubWindow* window : frame_->subWindowList(QMdiArea::CreationOrder)) {
+        QAction* entry = list->addAction(window->windowTitle());
+        entry->setCheckable(true);
+        entry->setChecked(window == active);
+        connect(entry, &QAction::triggered, this, [this, window = QPointer(window)] {
+            if (auto* form = qobject_cast<TextForm*>(window.data())) {
+                focusDocument(form);
+            }
+        });
+    }
+}
+
+// --- Routing ---
+
+void Main::bind(const QString& name, Command command) { commands_.insert(name, std::move(command)); }
+
+void Main::runGuarded(const Command& command) {
+    if (!command) {
+        return;
+    }
+    // A failing command is abandoned here, without a message, and the application goes on.
+    try {
+        command();
+    } catch (...) {
+    }
+}
+
+void Main::runMenuItem(const QString& name) {
+    // A menu item's check mark is its command's to flip: undo the flip of the click first.
+    if (QAction* action = command(name); action && action->isCheckable()) {
+        action->setChecked(!action->isChecked());
+    }
+    runGuarded(commands_.value(name));
+}
+
+void Main::onToolbarClick(QAction* button) {
+    const QString key = button ? button->objectName() : QString();
+    if (key.isEmpty() || !commands_.contains(key)) {
+        return;
+    }
+    runGuarded(commands_.value(key));
+    // Push buttons show themselves released again, also after a failed command.
+    if (!button->isCheckable()) {
+        button->setChecked(false);
+    }
+}

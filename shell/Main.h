@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+#include "document/Workspace.h"
+
+class Clock;
+class DocumentRegistry;
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class StatusPanels;
+
+// The application's frame: menus, toolbar, tab strip, document list, input support panel, status
+// bar and every document window. It runs the start-up sequence, keeps the clock, lays its panels
+// out on resize, routes the commands of its menus and toolbar, and offers the Workspace that the
+// documents and commands use.
+class Main : public QMainWindow, public Workspace {
+    Q_OBJECT
+public:
+    using Command = std::function<void()>;
+
+    Main(Prompter& prompter, const Clock& clock, QWidget* parent = nullptr);
+    ~Main() override;
+
+    // Workspace
+    TextForm* activeDocument() const override;
+    void setPanel(int number, const QString& text) override;
+    QString panel(int number) const override;
+    Prompter& prompter() override { return prompter_; }
+    void setCommandEnabled(const QString& name, bool enabled) override;
+    bool isCommandEnabled(const QString& name) const override;
+    void setCommandChecked(const QString& name, bool checked) override;
+    bool isCommandChecked(const QString& name) const override;
+    TextForm* createDocumentWindow() override;
+    int raiseTabSerial() override { return ++TabSerial; }
+    int raiseUntitledSerial() override { return ++UntitledSerial; }
+    void registerDocument(TextForm* form, const QString& key, const QString& caption) override;
+    void showDocument(TextForm* form) override;
+    void renameDocument(TextForm* form, const QString& caption) override;
+    void selectDocument(TextForm* form) override;
+    void unregisterDocument(const QString& key) override;
+
+    // The menu item or toolbar button of that name; menus are found by their own names.
+    QAction* command(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    // Binds a command to a menu item or toolbar key, replacing what was bound.
+    void bind(const QString& name, Command command);
+    // What a click on the menu item runs.
+    void runMenuItem(const QString& name);
+    // The toolbar's one click handler, dispatching on the button's key.
+    void onToolbarClick(QAction* button);
+    bool isMenuShown(const QString& name) const;
+    void setMenuShown(const QString& name, bool shown);
+
+    // Lengths of the layout on resize, in twips.
+    struct Widths {
+        int tabList;
+        int panel5;
+    };
+    static Widths layoutWidths(int outerWidthTwips);
+
+    QMdiArea* frame() const { return frame_; }
+    DocumentRegistry& registry() const { return *registry_; }
+
+    StatusPanels* Bar1;
+    QToolBar* Toolbar1;
+    QWidget* Picture1;
+    QWidget* Picture2;
+    QWidget* Picture3;
+    QTabBar* TabList;
+    QListWidget* DocumentList;
+    QComboBox* NList;
+    QListWidget* NCommand;
+    QTimer* Times;
+    QTimer* NS;
+    // The version-check address.
+    QString VerCF;
+    int TabSerial = 0;
+    int UntitledSerial = 0;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPanels();
+    void bindCommands();
+    void startUp();
+    void tick();
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void focusDocument(TextForm* form);
+    void onDocumentRowSelected();
+    void fillWindowList();
+    // Runs a command; what it throws is abandoned here, silently.
+    static void runGuarded(const Command& command);
+
+    Prompter& prompter_;
+    const Clock& clock_;
+    QMdiArea* frame_;
+    DocumentRegistry* registry_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, Command> commands_;
+};

@@ -1,0 +1,61 @@
+// Binds the menu items and toolbar keys to their commands.
+#include "document/Workspace.h"
+#include "editing/ChangeControl.h"
+#include "editing/Formatting.h"
+#include "editing/WrapLock.h"
+#include "files/FileControl.h"
+#include "shell/Main.h"
+#include "shell/MenuControl.h"
+
+void Main::bindCommands() {
+    Workspace& ws = *this;
+    const auto both = [this](const char* item, const char* key, const Command& command) {
+        bind(QString::fromLatin1(item), command);
+        if (key) {
+            bind(QString::fromLatin1(key), command);
+        }
+    };
+
+    both("NewPages", "ToolNew", [&ws] { FileControl::NewDocument(ws); });
+    both("APExit", nullptr, [this] { close(); });
+
+    both("Redo", "ToolRedo", [&ws] { ChangeControl::Undo(ws); });
+    both("Deletes", nullptr, [&ws] { ChangeControl::Delete(ws); });
+    both("Kills", "ToolKill", [&ws] { ChangeControl::Cut(ws); });
+    both("Copys", "ToolCopy", [&ws] { ChangeControl::Copy(ws); });
+    both("Puts", "ToolPut", [&ws] { ChangeControl::Paste(ws); });
+    both("Clears", nullptr, [&ws] { ChangeControl::Clear(ws); });
+    both("AllSelected", nullptr, [&ws] { ChangeControl::SelectAll(ws); });
+    both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
+    both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
+
+    bind(QStringLiteral("ToolBold"), [&ws] { Formatting::ToggleBold(ws); });
+    bind(QStringLiteral("ToolItalic"), [&ws] { Formatting::ToggleItalic(ws); });
+    bind(QStringLiteral("ToolUnderLine"), [&ws] { Formatting::ToggleUnderline(ws); });
+
+    both("NoChangeView", nullptr, [this] { MenuControl::NoChangeView(*this); });
+    both("ListView", nullptr, [this] { MenuControl::ListView(*this); });
+    both("TabView", nullptr, [this] { MenuControl::TabView(*this); });
+    both("StatesBarVisble", nullptr, [this] { MenuControl::StatesBarVisble(*this); });
+    both("HelpFile", nullptr, [this] { MenuControl::Readme(*this); });
+    both("VersionInfomation", nullptr, [this] { MenuControl::About(*this); });
+
+    // The panel and preview toggles set their buttons from their menu check marks; until those
+    // commands exist, a click leaves the button as the check mark says.
+    bind(QStringLiteral("ToolSien"), [this] {
+        setCommandChecked(QStringLiteral("ToolSien"), isCommandChecked(QStringLiteral("Sien")));
+    });
+    bind(QStringLiteral("ToolViewer"), [this] {
+        setCommandChecked(QStringLiteral("ToolViewer"),
+                          isCommandChecked(QStringLiteral("HtmlView")));
+    });
+
+    // Commands that arrive with their own windows and files; bound here so that their doors
+    // exist and do nothing yet.
+    for (const char* name :
+         {"OpenDocument", "ToolOpen", "Writing", "ToolWrite", "NewWrite", "PrintOut", "ToolPrint",
+          "GetSouce", "Searching", "ToolSarch", "SearchOn", "ToolSarchOn", "Sien", "HtmlView", "BJ",
+          "HL", "FontSet", "ToolFontSet", "VersionChecks"}) {
+        bind(QString::fromLatin1(name), [] {});
+    }
+}
