@@ -447,6 +447,11 @@ void Main::selectDocument(TextForm* form) { registry_->select(form); }
 
 void Main::unregisterDocument(const QString& key) {
     registry_->remove(key);
+    // Removal selects the closing document's rows; a document that stays active is selected
+    // again, as no activation will follow for it.
+    if (TextForm* active = activeDocument(); active && active->Tag() != key) {
+        registry_->select(active);
+    }
     setCommandChecked(QStringLiteral("Locks"), false);
     for (const char* button : {"ToolBold", "ToolItalic", "ToolUnderLine"}) {
         setCommandChecked(QString::fromLatin1(button), false);

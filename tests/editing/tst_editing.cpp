@@ -1,0 +1,163 @@
+#include <QClipboard>
+
+#include "../support/MainFixture.h"
+
+class TestEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void editCommands_data();
+    void editCommands();
+    void selectAllThenCopyTakesEverything();
+    void lockHoldsBackKeysNotCommands();
+    void wrapCommandFlipsAndWraps();
+    void lockFollowsTheActiveDocument();
+    void boldToggleFromTheToolbar();
+};
+
+// Text, selection (start, length), the command's menu item, the text after it, the message, and
+// the clipboard after it ("-" leaves the clipboard's earlier "CLIP").
+void TestEditing::editCommands_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("copy nothing selected")
+        << "abc" << 1 << 0 << "Copys" << "abc" << "選択範囲をコピーしました。" << "CLIP";
+    QTest::newRow("copy") << "abc" << 1 << 2 << "Copys" << "abc" << "選択範囲をコピーしました。"
+                          << "bc";
+    QTest::newRow("cut") << "abc" << 0 << 1 << "Kills" << "bc" << "選択範囲を切り取りしました。"
+                         << "a";
+    QTest::newRow("paste over selection")
+        << "abc" << 1 << 1 << "Puts" << "aCLIPc" << "貼り付けしました。" << "CLIP";
+    QTest::newRow("delete at a bare caret")
+        << "abc" << 1 << 0 << "Deletes" << "ac" << "選択範囲をクリアしました。" << "CLIP";
+    QTest::newRow("delete selection across a break")
+        << "ab\r\ncd" << 1 << 4 << "Deletes" << "ad" << "選択範囲をクリアしました。" << "CLIP";
+    QTest::newRow("clear") << "ab\r\ncd" << 0 << 0 << "Clears" << ""
+                           << "ドキュメントの内容をクリアしました。" << "CLIP";
+}
+
+void TestEditing::editCommands() {
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, item);
+    MainFixture f;
+    QApplication::clipboard()->setText("CLIP");
+    f.editor()->SetText(text);
+    f.editor()->SetSelStart(start);
+    f.editor()->SetSelLength(length);
+    f.m().command(item)->trigger();
+    QTEST(f.editor()->Text(), "after");
+    QTEST(f.panel(5), "message");
+    QTEST(QApplication::clipboard()->text(), "clipboard");
+}
+
+void TestEditing::selectAllThenCopyTakesEverything() {
+    MainFixture f;
+    f.type("first");
+    f.key(Qt::Key_Return);
+    f.type("second");
+    f.choose("AllSelected");
+    QCOMPARE(f.panel(5), QString("ドキュメントの内容を全て選択しました。"));
+    QCOMPARE(f.editor()->SelStart(), 0);
+    QCOMPARE(f.editor()->SelLength(), 13);
+    f.clickTool("ToolCopy");
+    QCOMPARE(QApplication::clipboard()->text(), QString("first\nsecond"));
+    // Clear can be taken back from the toolbar.
+    f.choose("Clears");
+    f.clickTool("ToolRedo");
+    QCOMPARE(f.editor()->Text(), QString("first\r\nsecond"));
+    QCOMPARE(f.panel(5), QString("元に戻しました。"));
+}
+
+void TestEditing::lockHoldsBackKeysNotCommands() {
+    MainFixture f;
+    f.type("locked text");
+    f.choose("Locks");
+    QVERIFY(f.checked("Locks"));
+    QCOMPARE(f.panel(5), QString("編集ロックを適用しました。"));
+    QCOMPARE(f.active()->ChangeLock.value(), QString("True"));
+    f.type("more");
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(6);
+    QApplication::clipboard()->setText("CLIP");
+    f.choose("Kills");
+    f.choose("Puts");
+    f.choose("Deletes");
+    f.choose("Redo");
+    QCOMPARE(f.editor()->Text(), QString("locked text"));
+    QCOMPARE(f.panel(5), QString("元に戻しました。"));
+    f.choose("Copys");
+    QCOMPARE(QApplication::clipboard()->text(), QString("locked"));
+    f.choose("Clears");
+    QCOMPARE(f.editor()->Text(), QString());
+    f.choose("Locks");
+    QCOMPARE(f.panel(5), QString("編集ロックを解除しました。"));
+    f.type("free");
+    QCOMPARE(f.editor()->Text(), QString("free"));
+}
+
+void TestEditing::wrapCommandFlipsAndWraps() {
+    MainFixture f;
+    f.type(QString("long words ").repeated(40));
+    QCOMPARE(f.panel(3), QString("総行数:1/現行数:1"));
+    f.choose("RightTurn");
+    QVERIFY(f.checked("RightTurn"));
+    QCOMPARE(f.active()->RightTurn.value(), QString("0"));
+    QCOMPARE(f.panel(5), QString("右端で折り返します。"));
+    QCOMPARE(f.editor()->lineWrapMode(), QTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    f.type("x");
+    QVERIFY2(f.active()->TotalLines > 1, qPrintable(f.panel(3)));
+    f.choose("RightTurn");
+    QVERIFY(!f.checked("RightTurn"));
+    QCOMPARE(f.active()->RightTurn.value(), QString("100000"));
+    QCOMPARE(f.panel(5), QString("右端で折り返しません。"));
+    f.type("y");
+    QCOMPARE(f.active()->TotalLines, 1);
+}
+
+void TestEditing::lockFollowsTheActiveDocument() {
+    MainFixture f;
+    TextForm* a = f.active();
+    f.choose("Locks");
+    f.choose("NewPages");
+    TextForm* b = f.active();
+    QVERIFY(!f.checked("Locks"));
+    f.m().TabList->setCurrentIndex(0);
+    QCOMPARE(f.active(), a);
+    QVERIFY(f.checked("Locks"));
+    f.m().TabList->setCurrentIndex(1);
+    QVERIFY(!f.checked("Locks"));
+    f.choose("Locks");
+    QCOMPARE(b->ChangeLock.value(), QString("True"));
+    QCOMPARE(a->ChangeLock.value(), QString("True"));
+    f.choose("Locks");
+    QCOMPARE(b->ChangeLock.value(), QString("False"));
+    QCOMPARE(a->ChangeLock.value(), QString("True"));
+}
+
+void TestEditing::boldToggleFromTheToolbar() {
+    MainFixture f;
+    f.type("word");
+    f.choose("AllSelected");
+    const QString message = f.panel(5);
+    f.clickTool("ToolBold");
+    QVERIFY(f.checked("ToolBold"));
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(true));
+    f.clickTool("ToolBold");
+    QVERIFY(!f.checked("ToolBold"));
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(false));
+    QCOMPARE(f.panel(5), message);
+    f.clickTool("ToolUnderLine");
+    QCOMPARE(f.editor()->SelUnderline(), std::optional<bool>(true));
+    f.clickTool("ToolItalic");
+    QCOMPARE(f.editor()->SelItalic(), std::optional<bool>(true));
+}
+
+QTEST_MAIN(TestEditing)
+#include "tst_editing.moc"

@@ -1,0 +1,331 @@
+#include <QAccessible>
+#include <QComboBox>
+#include <QTimer>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QUrl>
+#include <stdexcept>
+
+#include "../support/MainFixture.h"
+#include "shell/StatusPanels.h"
+#include "shell/Version.h"
+#include <QFileInfo>
+
+// Receives the URLs the Readme command hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestMain : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpShowsTheFirstDocument();
+    void menusStartAsDesigned_data();
+    void menusStartAsDesigned();
+    void toolbarHasItsPositions();
+    void buttonsFollowTheCommandState();
+    void clockWritesPanelFour();
+    void layoutFollowsTheWindowWidth();
+    void sidePanelsKeepListHeightsWhileMinimized();
+    void switchingModes_data();
+    void switchingModes();
+    void statusBarToggles();
+    void toolbarDispatchRunsAndReleases();
+    void aboutBoxIsModalWithItsTexts();
+    void readmeOpensTheFile();
+    void screenReadersSeeTheTexts();
+};
+
+void TestMain::startUpShowsTheFirstDocument() {
+    MainFixture f;
+    QCOMPARE(f.m().windowTitle().startsWith(" Zephalt Editor"), true);
+    QVERIFY(f.active());
+    QCOMPARE(f.active()->Tag(), QString("Tab:1"));
+    QCOMPARE(f.active()->Caption(), QString("新規(1)"));
+    QCOMPARE(f.panel(1), QString("新規(1)"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(3), QString("総行数:1/現行数:1"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを新規作成しました。"));
+    QCOMPARE(f.registryFault(), QString());
+    for (const char* menu : {"ChangeMenu", "FontMenu", "SearchMenu"}) {
+        QVERIFY2(f.m().isMenuShown(menu), menu);
+    }
+    QVERIFY(f.enabled("WindowList"));
+    QCOMPARE(f.active()->RightTurn.value(), QString("100000"));
+    QCOMPARE(f.active()->ChangeLock.value(), QString("False"));
+    QVERIFY(f.m().Picture1->isVisible());
+    QVERIFY(!f.m().Picture2->isVisible());
+    QVERIFY(!f.m().Picture3->isVisible());
+    QVERIFY(f.m().Bar1->isVisible());
+    QVERIFY(f.m().Times->isActive());
+    QVERIFY(!f.m().NS->isActive());
+    QCOMPARE(f.m().NList->currentText(), QString("入力支援"));
+}
+
+void TestMain::menusStartAsDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("checked");
+    // After start-up, with the first (empty) document active.
+    QTest::newRow("NewPages") << "NewPages" << "新規作成" << true << false << false;
+    QTest::newRow("NewWrite") << "NewWrite" << "名前をつけて保存" << true << false << false;
+    QTest::newRow("Redo") << "Redo" << "元に戻す" << false << false << false;
+    QTest::newRow("Copys") << "Copys" << "コピー" << false << false << false;
+    QTest::newRow("Puts") << "Puts" << "貼り付け" << true << false << false;
+    QTest::newRow("Locks") << "Locks" << "編集ロック" << true << true << false;
+    QTest::newRow("Searching") << "Searching" << "検索" << false << false << false;
+    QTest::newRow("TabView") << "TabView" << "タブ" << true << true << true;
+    QTest::newRow("ListView") << "ListView" << "リスト" << true << true << false;
+    QTest::newRow("StatesBarVisble") << "StatesBarVisble" << "ステータスバー" << true << true
+                                     << true;
+    QTest::newRow("Sien") << "Sien" << "入力支援" << true << true << false;
+    QTest::newRow("HtmlView") << "HtmlView" << "HTMLプレビュー" << true << true << false;
+    QTest::newRow("BJ") << "BJ" << "Black Jack" << true << false << false;
+    QTest::newRow("RightTurn") << "RightTurn" << "右端で折り返す" << true << true << false;
+    QTest::newRow("VersionInfomation") << "VersionInfomation" << "バージョン情報" << true << false
+                                       << false;
+}
+
+void TestMain::menusStartAsDesigned() {
+    QFETCH(QString, name);
+    MainFixture f;
+    QAction* item = f.m().command(name);
+    QVERIFY(item);
+    QTEST(item->text(), "caption");
+    QTEST(item->isEnabled(), "enabled");
+    QTEST(item->isCheckable(), "checkable");
+    QTEST(item->isChecked(), "checked");
+    QVERIFY(item->shortcut().isEmpty());
+}
+
+void TestMain::toolbarHasItsPositions() {
+    MainFixture f;
+    QStringList layout;
+    for (QAction* a : f.m().Toolbar1->actions()) {
+        layout << (a->isSeparator() ? QString("|") : a->objectName());
+    }
+    QCOMPARE(layout.join(' '),
+             QString("ToolNew ToolOpen ToolWrite | ToolPrint | ToolSarch ToolSarchOn | ToolKill "
+                     "ToolCopy ToolPut ToolRedo | ToolBold ToolItalic ToolUnderLine ToolFontSet | "
+                     "ToolSien | ToolViewer"));
+    QCOMPARE(layout.size(), 22);
+    const QStringList toggles = {"ToolBold", "ToolItalic", "ToolUnderLine", "ToolSien",
+                                 "ToolViewer"};
+    for (QAction* a : f.m().Toolbar1->actions()) {
+        if (a->isSeparator()) {
+            continue;
+        }
+        QCOMPARE(a->isCheckable(), toggles.contains(a->objectName()));
+        QVERIFY2(!a->icon().pixmap(16, 16).isNull(), qPrintable(a->objectName()));
+        QVERIFY(!a->toolTip().isEmpty());
+    }
+    QCOMPARE(f.m().command("ToolViewer")->toolTip(), QString("HTMLプレビュ"));
+    QCOMPARE(f.m().command("ToolUnderLine")->toolTip(), QString("下線"));
+}
+
+void TestMain::buttonsFollowTheCommandState() {
+    MainFixture f;
+    const QStringList all = {"ToolNew",     "ToolOpen",   "ToolWrite",     "ToolPrint",
+                             "ToolSarch",   "ToolSarchOn", "ToolKill",     "ToolCopy",
+                             "ToolPut",     "ToolRedo",   "ToolBold",      "ToolItalic",
+                             "ToolUnderLine", "ToolFontSet", "ToolSien",   "ToolViewer"};
+    const auto enabledButtons = [&] {
+        QStringList on;
+        for (const QString& key : all) {
+            if (f.m().isCommandEnabled(key)) {
+                on << key;
+            }
+        }
+        return on;
+    };
+    // A new, empty, untitled document.
+    QCOMPARE(enabledButtons(), (QStringList{"ToolNew", "ToolOpen", "ToolPrint", "ToolPut",
+                                            "ToolBold", "ToolItalic", "ToolUnderLine",
+                                            "ToolFontSet", "ToolSien", "ToolViewer"}));
+    // With no document at all.
+    f.active()->close();
+    QVERIFY(!f.active());
+    QCOMPARE(enabledButtons(), (QStringList{"ToolNew", "ToolOpen", "ToolPrint", "ToolSien"}));
+    QVERIFY(!f.enabled("BJ"));
+    QVERIFY(!f.enabled("HtmlView"));
+    QVERIFY(!f.enabled("WindowList"));
+}
+
+void TestMain::clockWritesPanelFour() {
+    MainFixture f;
+    f.clock.time = QDateTime(QDate(2026, 12, 22), QTime(7, 3, 9));
+    const QString expected =
+        QLocale::system().toString(QDate(2026, 12, 22), QLocale::ShortFormat) + " 07:03:09";
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel(4), expected, 1000);
+}
+
+void TestMain::layoutFollowsTheWindowWidth() {
+    const Main::Widths w = Main::layoutWidths(2000);
+    QCOMPARE(w.tabList, 1800);
+    QCOMPARE(w.panel5, 1400);
+    MainFixture f;
+    f.m().resize(900, 500);
+    QApplication::processEvents();
+    const int outer = f.m().frameGeometry().width();
+    const double dpi = f.m().logicalDpiX();
+    const int outerTwips = qRound(outer * 1440.0 / dpi);
+    QCOMPARE(f.m().TabList->width(), qRound((outerTwips - 200) * dpi / 1440.0));
+    QCOMPARE(f.m().Bar1->label(5)->width(), qRound((outerTwips / 2 + 400) * dpi / 1440.0));
+    QCOMPARE(f.m().Bar1->label(1)->width(), qRound(2055 * dpi / 1440.0));
+}
+
+void TestMain::sidePanelsKeepListHeightsWhileMinimized() {
+    MainFixture f;
+    f.choose("ListView");
+    f.m().Picture3->show();
+    QApplication::processEvents();
+    const double dpi = f.m().logicalDpiX();
+    const auto expectedHeight = [dpi](int panelHeight) {
+        return qRound((qRound(panelHeight * 1440.0 / dpi) - 300) * dpi / 1440.0);
+    };
+    QCOMPARE(f.m().DocumentList->height(), expectedHeight(f.m().Picture2->height()));
+    QCOMPARE(f.m().NCommand->height(), expectedHeight(f.m().Picture3->height()));
+    const int listHeight = f.m().DocumentList->height();
+    const int snippetHeight = f.m().NCommand->height();
+    f.m().setWindowState(Qt::WindowMinimized);
+    f.m().Picture2->resize(f.m().Picture2->width(), 120);
+    f.m().Picture3->resize(f.m().Picture3->width(), 120);
+    QCOMPARE(f.m().DocumentList->height(), listHeight);
+    QCOMPARE(f.m().NCommand->height(), snippetHeight);
+    f.m().setWindowState(Qt::WindowNoState);
+    f.m().Picture2->resize(f.m().Picture2->width(), 150);
+    QCOMPARE(f.m().DocumentList->height(), expectedHeight(150));
+}
+
+void TestMain::switchingModes_data() {
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("ticked");
+    QTest::addColumn<bool>("tabsShown");
+    QTest::addColumn<bool>("listShown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("list") << QStringList{"ListView"} << "ListView" << false << true
+                          << "切り替え方式をリストにしました。";
+    QTest::newRow("list twice is none") << QStringList{"ListView", "ListView"} << "NoChangeView"
+                                        << false << false << "切り替え方式をなしにしました。";
+    QTest::newRow("tab while tab is none") << QStringList{"TabView"} << "NoChangeView" << false
+                                           << false << "切り替え方式をなしにしました。";
+    QTest::newRow("none twice stays none")
+        << QStringList{"NoChangeView", "NoChangeView"} << "NoChangeView" << false << false
+        << "切り替え方式をなしにしました。";
+    QTest::newRow("list then tab") << QStringList{"ListView", "TabView"} << "TabView" << true
+                                   << false << "切り替え方式をタブにしました。";
+}
+
+void TestMain::switchingModes() {
+    QFETCH(QStringList, commands);
+    QFETCH(QString, ticked);
+    MainFixture f;
+    for (const QString& c : commands) {
+        f.m().command(c)->trigger();
+    }
+    for (const QString& mode : {QString("NoChangeView"), QString("ListView"), QString("TabView")}) {
+        QCOMPARE(f.m().isCommandChecked(mode), mode == ticked);
+    }
+    QTEST(f.m().Picture1->isVisible(), "tabsShown");
+    QTEST(f.m().Picture2->isVisible(), "listShown");
+    QTEST(f.panel(5), "message");
+}
+
+void TestMain::statusBarToggles() {
+    MainFixture f;
+    f.choose("StatesBarVisble");
+    QVERIFY(!f.m().Bar1->isVisible());
+    QVERIFY(!f.checked("StatesBarVisble"));
+    QCOMPARE(f.panel(5), QString("ステータスバーを非表示にしました。"));
+    // A hidden bar still receives its texts.
+    f.type("x");
+    f.choose("Clears");
+    QCOMPARE(f.panel(5), QString("ドキュメントの内容をクリアしました。"));
+    f.choose("StatesBarVisble");
+    QVERIFY(f.m().Bar1->isVisible());
+    QVERIFY(f.checked("StatesBarVisble"));
+    QCOMPARE(f.panel(5), QString("ステータスバーを表示しました。"));
+    QVERIFY(f.m().Bar1->geometry().top() >= f.m().Picture1->mapTo(&f.m(), QPoint(0, 0)).y() +
+                                                f.m().Picture1->height());
+}
+
+void TestMain::toolbarDispatchRunsAndReleases() {
+    MainFixture f;
+    f.clickTool("ToolNew");
+    QCOMPARE(f.active()->Caption(), QString("新規(2)"));
+    QVERIFY(!f.checked("ToolNew"));
+    // A failing command is abandoned silently; the button is released and the program goes on.
+    f.m().bind("ToolPrint", [] { throw std::runtime_error("printer on fire"); });
+    f.clickTool("ToolPrint");
+    QVERIFY(!f.checked("ToolPrint"));
+    f.clickTool("ToolNew");
+    QCOMPARE(f.active()->Caption(), QString("新規(3)"));
+    // A key that is not in the table does nothing.
+    QAction stranger("x");
+    stranger.setObjectName("ToolNothing");
+    f.m().onToolbarClick(&stranger);
+    f.m().onToolbarClick(nullptr);
+    QCOMPARE(f.m().registry().count(), 3);
+}
+
+void TestMain::aboutBoxIsModalWithItsTexts() {
+    MainFixture f;
+    const QString before = f.panel(5);
+    f.choose("VersionInfomation");
+    QCOMPARE(f.prompter.asked.size(), 1);
+    QCOMPARE(f.prompter.asked[0].kind, QString("modal"));
+    QCOMPARE(f.prompter.asked[0].text, QString("Version"));
+    QCOMPARE(f.panel(5), before);
+    Version box;
+    QCOMPARE(box.findChild<QLabel*>("Label1")->text(), QString("製品名:Zephalt Editor"));
+    QCOMPARE(box.findChild<QLabel*>("Ver")->text(), QString("バージョン:2.1"));
+    QCOMPARE(box.findChild<QLabel*>("Label3")->text(), QString("完成日:06/05/20"));
+    QVERIFY(box.findChild<QLabel*>("Label4")->text().startsWith("開発者:"));
+    QCOMPARE(box.size(), QSize(qRound(4200 * box.logicalDpiX() / 1440.0),
+                               qRound(2115 * box.logicalDpiX() / 1440.0)));
+}
+
+void TestMain::readmeOpensTheFile() {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    MainFixture f;
+    f.choose("HelpFile");
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(catcher.urls[0].toLocalFile().endsWith("/Readme.txt"));
+    QVERIFY(QFileInfo::exists(catcher.urls[0].toLocalFile()));
+    QVERIFY(f.prompter.asked.isEmpty());
+}
+
+void TestMain::screenReadersSeeTheTexts() {
+    MainFixture f;
+    const auto name = [](QObject* o) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(f.m().Bar1->label(2)), QString("変更:なし"));
+    QCOMPARE(name(f.m().Bar1->label(5)), QString("ドキュメントを新規作成しました。"));
+    QCOMPARE(name(f.m().Toolbar1->widgetForAction(f.m().command("ToolOpen"))), QString("開く"));
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(f.m().TabList);
+    QVERIFY(tabs && tabs->childCount() >= 1);
+    QCOMPARE(tabs->child(0)->text(QAccessible::Name), QString("新規(1)"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.m().DocumentList);
+    QVERIFY(list);
+    bool rowSeen = false;
+    for (int i = 0; i < list->childCount(); ++i) {
+        rowSeen = rowSeen || list->child(i)->text(QAccessible::Name) == QString("新規(1)");
+    }
+    QVERIFY(rowSeen);
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
