@@ -19,6 +19,13 @@ void scheduleScreenshot(Main& main) {
         QApplication::exit(saved ? 0 : 1);
     });
 }
+// ZEPHALT_EXIT_WHEN_SHOWN=1 ends the program as soon as the window with its first document has
+// been shown and painted: the start-up benchmark times whole runs.
+void scheduleExitWhenShown() {
+    if (qEnvironmentVariableIntValue("ZEPHALT_EXIT_WHEN_SHOWN") == 1) {
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,5 +41,6 @@ int main(int argc, char** argv) {
     Main main(prompter, clock);
     main.show();
     scheduleScreenshot(main);
+    scheduleExitWhenShown();
     return app.exec();
 }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     TextForm* form = main.activeDocument();
     RichTextControl* editor = form->TextErea;
 
-    const QString line = QStringLiteral("Zephalt エディタの性能測定用の行です。 The quick brown fox jumps.\r\n");
+    const QString line =
+        QStringLiteral("Zephalt エディタの性能測定用の行です。 The quick brown fox jumps.\r\n");
     QString text;
     const qsizetype target = qsizetype(megabytes) * 1024 * 1024 / 2;  // UTF-16 code units
     text.reserve(target + line.size());
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200; ++i) {
         typed.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_A); }));
     }
-    std::printf("keystroke at the end of %d MB (%d lines; load %.0f ms): median %.3f ms, p95 %.3f ms, "
-                "max %.3f ms; panel 2 \"%s\"\n",
-                megabytes, form->TotalLines, loadMs, typed.median(), typed.percentile(0.95),
-                typed.percentile(1.0), qPrintable(main.panel(2)));
+    std::printf(
+        "keystroke at the end of %d MB (%d lines; load %.0f ms): median %.3f ms, p95 %.3f ms, "
+        "max %.3f ms; panel 2 \"%s\"\n",
+        megabytes, form->TotalLines, loadMs, typed.median(), typed.percentile(0.95),
+        typed.percentile(1.0), qPrintable(main.panel(2)));
     form->TextChange = QStringLiteral("なし");
     return 0;
 }

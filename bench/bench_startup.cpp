@@ -1,39 +1,41 @@
-// Start to a window with the first document shown, beside a bare Qt Widgets window of a main
-// window holding a text editor, measured alternately in the same process.
-#include <QApplication>
-#include <QMainWindow>
-#include <QTextEdit>
+// Start to a window with the first document shown: whole runs of the editor beside whole runs of
+// a bare Qt Widgets window, alternately, in the same run on the same machine.
+#include <QCoreApplication>
+#include <QProcess>
 
 #include "BenchUtil.h"
-#include "platform/Clock.h"
-#include "platform/QtPrompter.h"
-#include "shell/Main.h"
+
+namespace {
+double runOnce(const QString& program) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEPHALT_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return timeMs([&] {
+        process.start(program, {});
+        process.waitForFinished(30000);
+    });
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QtPrompter prompter;
-    SystemClock clock;
-    const auto bare = [] {
-        QMainWindow window;
-        window.setCentralWidget(new QTextEdit);
-        window.show();
-        QApplication::processEvents();
-    };
-    const auto editor = [&] {
-        Main main(prompter, clock);
-        main.show();
-        QApplication::processEvents();
-    };
-    bare();  // warm-up of fonts, styles and plugins for both
-    editor();
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString bare = dir + QStringLiteral("/bare_window");
+    const QString editor = dir + QStringLiteral("/zephalt");
+    runOnce(bare);  // warm the file cache for both
+    runOnce(editor);
     Figures bareMs, editorMs;
     for (int i = 0; i < 15; ++i) {
-        bareMs.ms.push_back(timeMs(bare));
-        editorMs.ms.push_back(timeMs(editor));
+        bareMs.ms.push_back(runOnce(bare));
+        editorMs.ms.push_back(runOnce(editor));
     }
     const double b = bareMs.median();
     const double e = editorMs.median();
-    std::printf("start-up, median of 15 (ms): bare Qt window %.2f, Zephalt Editor %.2f, ratio %.2f\n",
-                b, e, e / b);
+    std::printf(
+        "start to first document shown, median of 15 runs (ms): bare Qt window %.1f, "
+        "Zephalt Editor %.1f, ratio %.2f\n",
+        b, e, e / b);
     return 0;
 }

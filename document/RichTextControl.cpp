@@ -43,18 +43,24 @@ RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
             [this] { allLinesDirty_ = true; });
 }
 
-QString RichTextControl::Text() const { return fromQtText(document()->toRawText()); }
+QString RichTextControl::Text() const {
+    return fromQtText(document()->toRawText());
+}
 
 void RichTextControl::SetText(const QString& text) {
-    // One undoable step that drops all formatting: the text takes the control's own font.
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
-    cursor.insertText(text, QTextCharFormat());
-    cursor.endEditBlock();
-    cursor.movePosition(QTextCursor::Start);
-    setTextCursor(cursor);
+    if (text.isEmpty()) {
+        // Emptying the document (the clear command) is one step the user can undo.
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setCharFormat(QTextCharFormat());
+        setTextCursor(cursor);
+        setCurrentCharFormat(QTextCharFormat());
+        return;
+    }
+    // A whole new text: all formatting dropped, the control's own font, a fresh undo history.
+    // Recording the insertion for undo would cost one command per line (seconds at 50 MB).
+    setPlainText(text);
 }
 
 int RichTextControl::TextLength() const {
@@ -63,9 +69,13 @@ int RichTextControl::TextLength() const {
     return doc->characterCount() - 1 + (doc->blockCount() - 1);
 }
 
-bool RichTextControl::IsEmpty() const { return document()->characterCount() <= 1; }
+bool RichTextControl::IsEmpty() const {
+    return document()->characterCount() <= 1;
+}
 
-QString RichTextControl::SelText() const { return fromQtText(textCursor().selectedText()); }
+QString RichTextControl::SelText() const {
+    return fromQtText(textCursor().selectedText());
+}
 
 void RichTextControl::SetSelText(const QString& text) {
     QTextCursor cursor = textCursor();
@@ -101,7 +111,9 @@ int RichTextControl::toQtPosition(int programPosition) const {
     return std::min(programPosition - low, blockEnd);
 }
 
-int RichTextControl::SelStart() const { return toProgramPosition(textCursor().selectionStart()); }
+int RichTextControl::SelStart() const {
+    return toProgramPosition(textCursor().selectionStart());
+}
 
 int RichTextControl::SelLength() const {
     const QTextCursor cursor = textCursor();
@@ -336,7 +348,9 @@ void RichTextControl::EditCut() {
     }
 }
 
-void RichTextControl::EditCopy() { copy(); }
+void RichTextControl::EditCopy() {
+    copy();
+}
 
 void RichTextControl::EditPaste() {
     if (!Locked()) {

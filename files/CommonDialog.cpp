@@ -5,7 +5,8 @@
 
 bool CommonDialog::showFile(bool save) {
     Prompter::FileRequest request{DialogTitle, Filter, FilterIndex, FileName};
-    const bool ok = save ? prompter_.saveFile(owner_, request) : prompter_.openFile(owner_, request);
+    const bool ok =
+        save ? prompter_.saveFile(owner_, request) : prompter_.openFile(owner_, request);
     if (!ok || request.path.isEmpty()) {
         return false;
     }
@@ -15,9 +16,13 @@ bool CommonDialog::showFile(bool save) {
     return true;
 }
 
-bool CommonDialog::ShowFileOpen() { return showFile(false); }
+bool CommonDialog::ShowFileOpen() {
+    return showFile(false);
+}
 
-bool CommonDialog::ShowSave() { return showFile(true); }
+bool CommonDialog::ShowSave() {
+    return showFile(true);
+}
 
 bool CommonDialog::ShowFont() {
     Prompter::FontRequest request{FontName,      FontSize,       FontBold, FontItalic,

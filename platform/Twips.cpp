@@ -17,7 +17,9 @@ int fromPixels(int pixels, double dpi) {
     return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi));
 }
 
-int toPixels(int twips, const QWidget* widget) { return toPixels(twips, widget->logicalDpiX()); }
+int toPixels(int twips, const QWidget* widget) {
+    return toPixels(twips, widget->logicalDpiX());
+}
 
 int fromPixels(int pixels, const QWidget* widget) {
     return fromPixels(pixels, widget->logicalDpiX());

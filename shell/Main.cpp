@@ -239,7 +239,8 @@ void Main::buildToolbar() {
             Toolbar1->addSeparator();
             continue;
         }
-        const QIcon fallback(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
+        const QIcon fallback(
+            QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(row.theme), fallback);
         const QString tip = QString::fromUtf8(row.tooltip);
         // The text is what screen readers say for the picture-only button.
@@ -380,13 +381,21 @@ TextForm* Main::activeDocument() const {
     return qobject_cast<TextForm*>(frame_->currentSubWindow());
 }
 
-void Main::setPanel(int number, const QString& text) { Bar1->setPanel(number, text); }
+void Main::setPanel(int number, const QString& text) {
+    Bar1->setPanel(number, text);
+}
 
-QString Main::panel(int number) const { return Bar1->panel(number); }
+QString Main::panel(int number) const {
+    return Bar1->panel(number);
+}
 
-QAction* Main::command(const QString& name) const { return actions_.value(name); }
+QAction* Main::command(const QString& name) const {
+    return actions_.value(name);
+}
 
-QMenu* Main::menu(const QString& name) const { return menus_.value(name); }
+QMenu* Main::menu(const QString& name) const {
+    return menus_.value(name);
+}
 
 void Main::setCommandEnabled(const QString& name, bool enabled) {
     if (QAction* action = command(name)) {
@@ -443,7 +452,9 @@ void Main::renameDocument(TextForm* form, const QString& caption) {
     }
 }
 
-void Main::selectDocument(TextForm* form) { registry_->select(form); }
+void Main::selectDocument(TextForm* form) {
+    registry_->select(form);
+}
 
 void Main::unregisterDocument(const QString& key) {
     registry_->remove(key);
@@ -511,7 +522,9 @@ void Main::fillWindowList() {
 
 // --- Routing ---
 
-void Main::bind(const QString& name, Command command) { commands_.insert(name, std::move(command)); }
+void Main::bind(const QString& name, Command command) {
+    commands_.insert(name, std::move(command));
+}
 
 void Main::runGuarded(const Command& command) {
     if (!command) {

@@ -34,7 +34,9 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double 
 }
 }  // namespace
 
-QString Version::versionString() { return kVersion; }
+QString Version::versionString() {
+    return kVersion;
+}
 
 Version::Version(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -30,12 +30,19 @@ void TestRichTextControl::textUsesCrLf_data() {
     QTest::addColumn<QString>("assigned");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("length");
-    QTest::newRow("empty") << "" << "" << 0;
-    QTest::newRow("one line") << "abc" << "abc" << 3;
-    QTest::newRow("crlf") << "a\r\nb" << "a\r\nb" << 4;
-    QTest::newRow("lf and cr alone") << "a\nb\rc" << "a\r\nb\r\nc" << 7;
-    QTest::newRow("final break") << "a\r\n" << "a\r\n" << 3;
-    QTest::newRow("japanese") << "日本語\r\nテキスト" << "日本語\r\nテキスト" << 9;
+    QTest::newRow("empty") << ""
+                           << "" << 0;
+    QTest::newRow("one line") << "abc"
+                              << "abc" << 3;
+    QTest::newRow("crlf") << "a\r\nb"
+                          << "a\r\nb" << 4;
+    QTest::newRow("lf and cr alone") << "a\nb\rc"
+                                     << "a\r\nb\r\nc" << 7;
+    QTest::newRow("final break") << "a\r\n"
+                                 << "a\r\n"
+                                 << 3;
+    QTest::newRow("japanese") << "日本語\r\nテキスト"
+                              << "日本語\r\nテキスト" << 9;
     QTest::newRow("no-break space kept") << QString("a\u00a0b") << QString("a\u00a0b") << 3;
 }
 

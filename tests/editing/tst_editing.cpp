@@ -24,20 +24,34 @@ void TestEditing::editCommands_data() {
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("clipboard");
-    QTest::newRow("copy nothing selected")
-        << "abc" << 1 << 0 << "Copys" << "abc" << "選択範囲をコピーしました。" << "CLIP";
-    QTest::newRow("copy") << "abc" << 1 << 2 << "Copys" << "abc" << "選択範囲をコピーしました。"
+    QTest::newRow("copy nothing selected") << "abc" << 1 << 0 << "Copys"
+                                           << "abc"
+                                           << "選択範囲をコピーしました。"
+                                           << "CLIP";
+    QTest::newRow("copy") << "abc" << 1 << 2 << "Copys"
+                          << "abc"
+                          << "選択範囲をコピーしました。"
                           << "bc";
-    QTest::newRow("cut") << "abc" << 0 << 1 << "Kills" << "bc" << "選択範囲を切り取りしました。"
+    QTest::newRow("cut") << "abc" << 0 << 1 << "Kills"
+                         << "bc"
+                         << "選択範囲を切り取りしました。"
                          << "a";
-    QTest::newRow("paste over selection")
-        << "abc" << 1 << 1 << "Puts" << "aCLIPc" << "貼り付けしました。" << "CLIP";
-    QTest::newRow("delete at a bare caret")
-        << "abc" << 1 << 0 << "Deletes" << "ac" << "選択範囲をクリアしました。" << "CLIP";
-    QTest::newRow("delete selection across a break")
-        << "ab\r\ncd" << 1 << 4 << "Deletes" << "ad" << "選択範囲をクリアしました。" << "CLIP";
-    QTest::newRow("clear") << "ab\r\ncd" << 0 << 0 << "Clears" << ""
-                           << "ドキュメントの内容をクリアしました。" << "CLIP";
+    QTest::newRow("paste over selection") << "abc" << 1 << 1 << "Puts"
+                                          << "aCLIPc"
+                                          << "貼り付けしました。"
+                                          << "CLIP";
+    QTest::newRow("delete at a bare caret") << "abc" << 1 << 0 << "Deletes"
+                                            << "ac"
+                                            << "選択範囲をクリアしました。"
+                                            << "CLIP";
+    QTest::newRow("delete selection across a break") << "ab\r\ncd" << 1 << 4 << "Deletes"
+                                                     << "ad"
+                                                     << "選択範囲をクリアしました。"
+                                                     << "CLIP";
+    QTest::newRow("clear") << "ab\r\ncd" << 0 << 0 << "Clears"
+                           << ""
+                           << "ドキュメントの内容をクリアしました。"
+                           << "CLIP";
 }
 
 void TestEditing::editCommands() {

@@ -39,9 +39,8 @@ void TestDocuments::registrySequences_data() {
     QTest::newRow("close first of three")
         << QStringList{"new", "new", "close 1"} << QStringList{"Tab:2", "Tab:3"}
         << QStringList{"新規(2)", "新規(3)"} << "";
-    QTest::newRow("close all then new")
-        << QStringList{"close 1", "new"} << QStringList{"Tab:2"} << QStringList{"新規(2)"}
-        << "Tab:2";
+    QTest::newRow("close all then new") << QStringList{"close 1", "new"} << QStringList{"Tab:2"}
+                                        << QStringList{"新規(2)"} << "Tab:2";
 }
 
 void TestDocuments::registrySequences() {
@@ -127,9 +126,12 @@ void TestDocuments::typingTracksTheModifiedState() {
 void TestDocuments::lineCounts_data() {
     QTest::addColumn<QString>("typed");  // "\n" is a press of Enter
     QTest::addColumn<QString>("panel3");
-    QTest::newRow("empty") << "" << "総行数:1/現行数:1";
-    QTest::newRow("two lines") << "a\nb" << "総行数:2/現行数:2";
-    QTest::newRow("final break") << "a\nb\n" << "総行数:3/現行数:3";
+    QTest::newRow("empty") << ""
+                           << "総行数:1/現行数:1";
+    QTest::newRow("two lines") << "a\nb"
+                               << "総行数:2/現行数:2";
+    QTest::newRow("final break") << "a\nb\n"
+                                 << "総行数:3/現行数:3";
 }
 
 void TestDocuments::lineCounts() {
@@ -162,9 +164,9 @@ void TestDocuments::clearingDisablesTextCommands() {
     QCOMPARE(f.active()->CurrentLine, 3);
     QCOMPARE(f.panel(3), QString("総行数:5/現行数:3"));
     f.choose("Clears");
-    for (const char* name : {"Copys", "Kills", "Deletes", "Clears", "AllSelected", "Searching",
-                             "SearchOn", "ToolWrite", "ToolCopy", "ToolKill", "ToolSarch",
-                             "ToolSarchOn"}) {
+    for (const char* name :
+         {"Copys", "Kills", "Deletes", "Clears", "AllSelected", "Searching", "SearchOn",
+          "ToolWrite", "ToolCopy", "ToolKill", "ToolSarch", "ToolSarchOn"}) {
         QVERIFY2(!f.enabled(name), name);
     }
     QVERIFY(f.enabled("Redo"));
@@ -297,9 +299,10 @@ void TestDocuments::exitAsksEveryChangedDocument() {
         QVERIFY(f.m().isVisible());
         QCOMPARE(f.m().registry().count(), 2);
         QCOMPARE(f.registryFault(), QString());
-        QCOMPARE(f.prompter.texts().mid(0, 3),
-                 (QStringList{"新規(1)の変更を保存しなくて宜しいでしょうか?",
-                              "新規(2)の変更を保存しなくて宜しいでしょうか?", "保存してください。"}));
+        QCOMPARE(
+            f.prompter.texts().mid(0, 3),
+            (QStringList{"新規(1)の変更を保存しなくて宜しいでしょうか?",
+                         "新規(2)の変更を保存しなくて宜しいでしょうか?", "保存してください。"}));
         // Both agree: asked twice, and the window closes.
         f.prompter.reset();
         f.prompter.answers << Answer::Yes << Answer::Yes;

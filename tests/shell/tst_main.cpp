@@ -1,18 +1,18 @@
 #include <QAccessible>
 #include <QComboBox>
-#include <QTimer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
+#include <QFileInfo>
 #include "../support/MainFixture.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
-#include <QFileInfo>
 
 // Receives the URLs the Readme command hands to the desktop.
 class UrlCatcher : public QObject {
@@ -76,23 +76,36 @@ void TestMain::menusStartAsDesigned_data() {
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("checked");
     // After start-up, with the first (empty) document active.
-    QTest::newRow("NewPages") << "NewPages" << "新規作成" << true << false << false;
-    QTest::newRow("NewWrite") << "NewWrite" << "名前をつけて保存" << true << false << false;
-    QTest::newRow("Redo") << "Redo" << "元に戻す" << false << false << false;
-    QTest::newRow("Copys") << "Copys" << "コピー" << false << false << false;
-    QTest::newRow("Puts") << "Puts" << "貼り付け" << true << false << false;
-    QTest::newRow("Locks") << "Locks" << "編集ロック" << true << true << false;
-    QTest::newRow("Searching") << "Searching" << "検索" << false << false << false;
-    QTest::newRow("TabView") << "TabView" << "タブ" << true << true << true;
-    QTest::newRow("ListView") << "ListView" << "リスト" << true << true << false;
-    QTest::newRow("StatesBarVisble") << "StatesBarVisble" << "ステータスバー" << true << true
-                                     << true;
-    QTest::newRow("Sien") << "Sien" << "入力支援" << true << true << false;
-    QTest::newRow("HtmlView") << "HtmlView" << "HTMLプレビュー" << true << true << false;
-    QTest::newRow("BJ") << "BJ" << "Black Jack" << true << false << false;
-    QTest::newRow("RightTurn") << "RightTurn" << "右端で折り返す" << true << true << false;
-    QTest::newRow("VersionInfomation") << "VersionInfomation" << "バージョン情報" << true << false
-                                       << false;
+    QTest::newRow("NewPages") << "NewPages"
+                              << "新規作成" << true << false << false;
+    QTest::newRow("NewWrite") << "NewWrite"
+                              << "名前をつけて保存" << true << false << false;
+    QTest::newRow("Redo") << "Redo"
+                          << "元に戻す" << false << false << false;
+    QTest::newRow("Copys") << "Copys"
+                           << "コピー" << false << false << false;
+    QTest::newRow("Puts") << "Puts"
+                          << "貼り付け" << true << false << false;
+    QTest::newRow("Locks") << "Locks"
+                           << "編集ロック" << true << true << false;
+    QTest::newRow("Searching") << "Searching"
+                               << "検索" << false << false << false;
+    QTest::newRow("TabView") << "TabView"
+                             << "タブ" << true << true << true;
+    QTest::newRow("ListView") << "ListView"
+                              << "リスト" << true << true << false;
+    QTest::newRow("StatesBarVisble") << "StatesBarVisble"
+                                     << "ステータスバー" << true << true << true;
+    QTest::newRow("Sien") << "Sien"
+                          << "入力支援" << true << true << false;
+    QTest::newRow("HtmlView") << "HtmlView"
+                              << "HTMLプレビュー" << true << true << false;
+    QTest::newRow("BJ") << "BJ"
+                        << "Black Jack" << true << false << false;
+    QTest::newRow("RightTurn") << "RightTurn"
+                               << "右端で折り返す" << true << true << false;
+    QTest::newRow("VersionInfomation") << "VersionInfomation"
+                                       << "バージョン情報" << true << false << false;
 }
 
 void TestMain::menusStartAsDesigned() {
@@ -134,10 +147,10 @@ void TestMain::toolbarHasItsPositions() {
 
 void TestMain::buttonsFollowTheCommandState() {
     MainFixture f;
-    const QStringList all = {"ToolNew",     "ToolOpen",   "ToolWrite",     "ToolPrint",
-                             "ToolSarch",   "ToolSarchOn", "ToolKill",     "ToolCopy",
-                             "ToolPut",     "ToolRedo",   "ToolBold",      "ToolItalic",
-                             "ToolUnderLine", "ToolFontSet", "ToolSien",   "ToolViewer"};
+    const QStringList all = {"ToolNew",       "ToolOpen",    "ToolWrite", "ToolPrint",
+                             "ToolSarch",     "ToolSarchOn", "ToolKill",  "ToolCopy",
+                             "ToolPut",       "ToolRedo",    "ToolBold",  "ToolItalic",
+                             "ToolUnderLine", "ToolFontSet", "ToolSien",  "ToolViewer"};
     const auto enabledButtons = [&] {
         QStringList on;
         for (const QString& key : all) {
@@ -148,9 +161,9 @@ void TestMain::buttonsFollowTheCommandState() {
         return on;
     };
     // A new, empty, untitled document.
-    QCOMPARE(enabledButtons(), (QStringList{"ToolNew", "ToolOpen", "ToolPrint", "ToolPut",
-                                            "ToolBold", "ToolItalic", "ToolUnderLine",
-                                            "ToolFontSet", "ToolSien", "ToolViewer"}));
+    QCOMPARE(enabledButtons(),
+             (QStringList{"ToolNew", "ToolOpen", "ToolPrint", "ToolPut", "ToolBold", "ToolItalic",
+                          "ToolUnderLine", "ToolFontSet", "ToolSien", "ToolViewer"}));
     // With no document at all.
     f.active()->close();
     QVERIFY(!f.active());
@@ -254,8 +267,8 @@ void TestMain::statusBarToggles() {
     QVERIFY(f.m().Bar1->isVisible());
     QVERIFY(f.checked("StatesBarVisble"));
     QCOMPARE(f.panel(5), QString("ステータスバーを表示しました。"));
-    QVERIFY(f.m().Bar1->geometry().top() >= f.m().Picture1->mapTo(&f.m(), QPoint(0, 0)).y() +
-                                                f.m().Picture1->height());
+    QVERIFY(f.m().Bar1->geometry().top() >=
+            f.m().Picture1->mapTo(&f.m(), QPoint(0, 0)).y() + f.m().Picture1->height());
 }
 
 void TestMain::toolbarDispatchRunsAndReleases() {
