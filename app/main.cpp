@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "files/FileControl.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/QtPrompter.h"
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
     SystemClock clock;
     Main main(prompter, clock);
     main.show();
+    // Files named on the command line (the desktop's "Open with") open after the first untitled
+    // document, as the open command would open them.
+    const QStringList files = QApplication::arguments().mid(1);
+    for (const QString& path : files) {
+        FileControl::OpenPath(main, path);
+    }
     scheduleScreenshot(main);
     scheduleExitWhenShown();
     return app.exec();

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "files/encoding/FileIO.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 
@@ -386,4 +387,80 @@ void RichTextControl::replaceLineSeparators(int from, int to) {
         found.insertBlock();
         found = document()->find(separator, found.position());
     }
+}
+
+namespace {
+const QString kRichTextUnsupported =
+    QStringLiteral("リッチテキスト形式の読み書きにはまだ対応していません。");
+const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
+
+// The lines of a text as the line-by-line reading sees them: a line ends at CR or CRLF, a lone
+// LF stays in its line, and every line is followed by "\r\n".
+QString linesWithCrLf(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\r', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        out += QStringView(text).sliced(start, end - start);
+        out += QStringLiteral("\r\n");
+        start = end + 1;
+        if (end < text.size() && start < text.size() && text[start] == u'\n') {
+            ++start;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+RichTextControl::FileResult RichTextControl::FillFromFile(const QString& path, int type) {
+    FileResult result;
+    if (type == 0) {
+        result.error = kRichTextUnsupported;
+        return result;
+    }
+    QByteArray bytes;
+    if (!fileio::readAll(path, &bytes, &result.error)) {
+        return result;
+    }
+    const encoding::Decoded decoded = encoding::decode(bytes);
+    PlainFormat = decoded.format;
+    result.damaged = decoded.damaged;
+    SetText(decoded.text);
+    result.ok = true;
+    return result;
+}
+
+RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(const QString& path) {
+    FileResult result;
+    QByteArray bytes;
+    if (!fileio::readAll(path, &bytes, &result.error)) {
+        return result;
+    }
+    const encoding::Decoded decoded = encoding::decode(bytes);
+    PlainFormat = decoded.format;
+    result.damaged = decoded.damaged;
+    SetText(QString());
+    SetText(linesWithCrLf(decoded.text));
+    result.ok = true;
+    return result;
+}
+
+RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {
+    FileResult result;
+    if (type == 0) {
+        result.error = kRichTextUnsupported;
+        return result;
+    }
+    const encoding::Encoded encoded = encoding::encode(Text(), PlainFormat);
+    if (!encoded.ok()) {
+        result.error =
+            kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), encoded.unencodable);
+        return result;
+    }
+    result.ok = fileio::writeAtomically(path, encoded.bytes, &result.error);
+    return result;
 }

@@ -6,6 +6,8 @@
 #include <QTextEdit>
 #include <optional>
 
+#include "files/encoding/TextEncoding.h"
+
 class QTextBlock;
 
 // The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
@@ -75,6 +77,22 @@ public:
     void EditCut();
     void EditCopy();
     void EditPaste();
+
+    // Files. Type 0 is rich text, type 1 plain text in the encoding and line ending detected on
+    // reading, which a plain text save writes back. A failure leaves the content (on reading) or
+    // the file on disk (on saving) as it was, and says why.
+    struct FileResult {
+        bool ok = false;
+        QString error;
+        // Bytes that decoded in no encoding; they are kept and written back unchanged.
+        bool damaged = false;
+    };
+    FileResult FillFromFile(const QString& path, int type);
+    // Plain text read line by line: a line ends at CR or CRLF, and every line is followed by
+    // "\r\n".
+    FileResult FillFromFileLineByLine(const QString& path);
+    FileResult SaveFile(const QString& path, int type) const;
+    encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
     // Position translation, exposed for the search and file code.
     int toQtPosition(int programPosition) const;

@@ -1,13 +1,102 @@
 #include "files/FileControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
+#include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/Workspace.h"
+#include "files/FileType.h"
+#include "platform/Prompter.h"
 
 namespace {
 const QString kCreated = QStringLiteral("ドキュメントを新規作成しました。");
+const QString kOpened = QStringLiteral("ドキュメントを読み込みました。");
+const QString kSaved = QStringLiteral("ドキュメントを上書き保存しました。");
+const QString kSavedAs = QStringLiteral("ドキュメントを名前を付けて保存しました。");
+const QString kOpenTitle = QStringLiteral("開く");
+const QString kSaveTitle = QStringLiteral("名前を付けて保存");
+const QString kUnchanged = QStringLiteral("なし");
+const QString kWarningTitle = QStringLiteral("警告");
+const QString kCannotOpen = QStringLiteral("ファイルを開けませんでした。\n%1\n%2");
+const QString kCannotSave =
+    QStringLiteral("ファイルを保存できませんでした。ファイルは元のままです。\n%1\n%2");
+const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
+const QString kDamaged = QStringLiteral(
+    "このファイルには %2 として読めないバイトが含まれています(破損したファイルか、"
+    "バイナリファイルの可能性があります)。\n%1\n読めないバイトは保存してもそのまま残ります。");
+
+void warn(Workspace& workspace, QWidget* parent, const QString& text) {
+    workspace.prompter().message(parent, text, kWarningTitle, Prompter::Icon::Exclamation,
+                                 Prompter::Buttons::Ok);
 }
+
+// Steps 4 to 9 of the open command, after the dialog or with a path from the command line.
+bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
+    CommonDialog& dialog = form->Dialog;
+    workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial), dialog.FileTitle);
+    const QString typePart = FileType::FileTypePart(dialog.FileTitle);
+    RichTextControl::FileResult read;
+    if (typePart.isNull()) {
+        read.error = kNoType;
+    } else {
+        switch (FileType::readMode(typePart)) {
+            case FileType::ReadMode::RichText:
+                read = form->TextErea->FillFromFile(dialog.FileName, 0);
+                break;
+            case FileType::ReadMode::PlainText:
+                read = form->TextErea->FillFromFile(dialog.FileName, 1);
+                break;
+            case FileType::ReadMode::LineByLine:
+                read = form->TextErea->FillFromFileLineByLine(dialog.FileName);
+                break;
+        }
+    }
+    if (!read.ok) {
+        // A half-open document must not stay bound to the file: a later save would overwrite it
+        // with what was read so far.
+        const QString path = QDir::toNativeSeparators(dialog.FileName);
+        form->Unregister();
+        form->close();
+        warn(workspace, nullptr, kCannotOpen.arg(path, read.error));
+        return false;
+    }
+    workspace.setPanel(5, kOpened);
+    workspace.showDocument(form);
+    form->textShen = form->TextErea->Text();
+    form->TextChange = kUnchanged;
+    if (read.damaged) {
+        warn(workspace, form,
+             kDamaged.arg(QDir::toNativeSeparators(dialog.FileName),
+                          QString::fromLatin1(form->TextErea->PlainFormat.codec)));
+    }
+    return true;
+}
+
+// Writes the document to its dialog's file in the mode of its title; reports a failure.
+bool writeDocument(Workspace& workspace, TextForm* form) {
+    const CommonDialog& dialog = form->Dialog;
+    const QString typePart = FileType::FileTypePart(dialog.FileTitle);
+    RichTextControl::FileResult written;
+    if (typePart.isNull()) {
+        written.error = kNoType;
+    } else {
+        written =
+            form->TextErea->SaveFile(dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1);
+    }
+    if (!written.ok) {
+        warn(workspace, form,
+             kCannotSave.arg(QDir::toNativeSeparators(dialog.FileName), written.error));
+    }
+    return written.ok;
+}
+
+void markSaved(TextForm* form) {
+    form->textShen = form->TextErea->Text();
+    form->TextChange = kUnchanged;
+}
+}  // namespace
 
 namespace FileControl {
 
@@ -23,6 +112,78 @@ void NewDocument(Workspace& workspace) {
     workspace.registerDocument(form, key, caption);
     workspace.showDocument(form);
     workspace.setPanel(5, kCreated);
+}
+
+void OpenDocumentFile(Workspace& workspace) {
+    TextForm* form = workspace.createDocumentWindow();
+    const int tabSerial = workspace.raiseTabSerial();
+    form->Dialog.DialogTitle = kOpenTitle;
+    form->Dialog.Filter = FileType::OpenFilter;
+    if (!form->Dialog.ShowFileOpen()) {
+        // Never registered; the serial stays used.
+        delete form;
+        return;
+    }
+    openInto(workspace, form, tabSerial);
+}
+
+bool OpenPath(Workspace& workspace, const QString& path) {
+    TextForm* form = workspace.createDocumentWindow();
+    const int tabSerial = workspace.raiseTabSerial();
+    const QFileInfo info(path);
+    form->Dialog.FileName = info.absoluteFilePath();
+    form->Dialog.FileTitle = info.fileName();
+    return openInto(workspace, form, tabSerial);
+}
+
+void SaveDocument(Workspace& workspace) {
+    TextForm* form = workspace.activeDocument();
+    if (!form) {
+        return;
+    }
+    if (form->Dialog.FileName.isEmpty()) {
+        SaveDocumentAs(workspace);
+        return;
+    }
+    if (!writeDocument(workspace, form)) {
+        return;
+    }
+    workspace.setPanel(5, kSaved);
+    workspace.prompter().beep();
+    markSaved(form);
+}
+
+void SaveDocumentAs(Workspace& workspace) {
+    TextForm* form = workspace.activeDocument();
+    if (!form) {
+        return;
+    }
+    CommonDialog& dialog = form->Dialog;
+    const CommonDialog before = dialog;
+    dialog.DialogTitle = kSaveTitle;
+    dialog.Filter = FileType::SaveFilter;
+    if (dialog.FilterIndex >= FileType::SaveFilter.count(u'|') / 2) {
+        dialog.FilterIndex = 0;
+    }
+    if (!dialog.ShowSave()) {
+        return;
+    }
+    // A name without a dot has no type: it gets the chosen filter's extension.
+    if (!dialog.FileTitle.contains(u'.')) {
+        const QString extension = FileType::filterExtension(dialog.Filter, dialog.FilterIndex);
+        dialog.FileName += extension;
+        dialog.FileTitle += extension;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!writeDocument(workspace, form)) {
+        // The document keeps its old file: a later save must not go to a name never written.
+        dialog.FileName = before.FileName;
+        dialog.FileTitle = before.FileTitle;
+        return;
+    }
+    workspace.setPanel(5, kSavedAs);
+    markSaved(form);
+    workspace.renameDocument(form, dialog.FileTitle);
 }
 
 }  // namespace FileControl

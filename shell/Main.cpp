@@ -432,6 +432,7 @@ void Main::setMenuShown(const QString& name, bool shown) {
 
 TextForm* Main::createDocumentWindow() {
     auto* form = new TextForm(*this);
+    form->setWindowIcon(windowIcon());
     frame_->addSubWindow(form);
     return form;
 }

@@ -17,6 +17,9 @@ void Main::bindCommands() {
     };
 
     both("NewPages", "ToolNew", [&ws] { FileControl::NewDocument(ws); });
+    both("OpenDocument", "ToolOpen", [&ws] { FileControl::OpenDocumentFile(ws); });
+    both("Writing", "ToolWrite", [&ws] { FileControl::SaveDocument(ws); });
+    both("NewWrite", nullptr, [&ws] { FileControl::SaveDocumentAs(ws); });
     both("APExit", nullptr, [this] { close(); });
 
     both("Redo", "ToolRedo", [&ws] { ChangeControl::Undo(ws); });
@@ -53,9 +56,8 @@ void Main::bindCommands() {
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
     for (const char* name :
-         {"OpenDocument", "ToolOpen", "Writing", "ToolWrite", "NewWrite", "PrintOut", "ToolPrint",
-          "GetSouce", "Searching", "ToolSarch", "SearchOn", "ToolSarchOn", "Sien", "HtmlView", "BJ",
-          "HL", "FontSet", "ToolFontSet", "VersionChecks"}) {
+         {"PrintOut", "ToolPrint", "GetSouce", "Searching", "ToolSarch", "SearchOn", "ToolSarchOn",
+          "Sien", "HtmlView", "BJ", "HL", "FontSet", "ToolFontSet", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

@@ -1,0 +1,393 @@
+#include "files/encoding/TextEncoding.h"
+
+#include <langinfo.h>
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace encoding {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+const QByteArray kUtf8 = "UTF-8";
+const QByteArray kCp932 = "Shift_JIS";
+const QByteArray kEucJp = "EUC-JP";
+
+bool isEscape(QChar c) {
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Length of the valid UTF-8 sequence at i, or 0.
+int utf8SequenceLength(const QByteArray& b, qsizetype i) {
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned lowest = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > b.size()) {
+        return 0;
+    }
+    unsigned code = c & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (at(i + k) & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Length of the next character's bytes for the double-byte Japanese encodings, by lead byte.
+int japaneseSequenceLength(const QByteArray& b, qsizetype i, const QByteArray& codec) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c < 0x80) {
+        return 1;
+    }
+    if (codec == kCp932) {
+        if (c >= 0xA1 && c <= 0xDF) {
+            return 1;  // half-width katakana
+        }
+        return 2;
+    }
+    return c == 0x8F ? 3 : 2;  // EUC-JP: JIS X 0212 takes three bytes
+}
+
+bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* out) {
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) {
+        return false;
+    }
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return false;
+    }
+    if (codec != kUtf8 && !codec.startsWith("UTF-16")) {
+        // The Japanese tables pass stray bytes through as C1 controls, which no Japanese text
+        // holds: count them as not decoding.
+        for (QChar c : text) {
+            if (c.unicode() >= 0x80 && c.unicode() <= 0x9F) {
+                return false;
+            }
+        }
+    }
+    if (out) {
+        *out = std::move(text);
+    }
+    return true;
+}
+
+// Decodes character by character, escaping every byte that does not decode.
+QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec) {
+    QString text;
+    text.reserve(bytes.size());
+    const bool utf8 = codec == kUtf8;
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            text += QChar(c);
+            ++i;
+            continue;
+        }
+        int length = utf8 ? utf8SequenceLength(bytes, i) : japaneseSequenceLength(bytes, i, codec);
+        if (length > 0 && i + length <= bytes.size()) {
+            const QString piece = decoder.decode(QByteArrayView(bytes).sliced(i, length));
+            if (!decoder.hasError() && !piece.isEmpty()) {
+                text += piece;
+                i += length;
+                continue;
+            }
+            decoder.resetState();
+        }
+        text += QChar(char16_t(kEscapeBase + c));
+        ++i;
+    }
+    return text;
+}
+
+// How Japanese a decoded text looks: kana and common kanji count for it, half-width katakana
+// runs and private-use or rare symbols against it.
+int japaneseScore(const QString& text) {
+    int score = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3000 && u <= 0x303F)) {
+            score += 2;  // kana, Japanese punctuation
+        } else if (u >= 0x4E00 && u <= 0x9FFF) {
+            score += 1;
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            score -= 1;  // half-width katakana: what EUC-JP looks like read as CP932
+        } else if (u >= 0xE000 && u <= 0xF8FF) {
+            score -= 3;
+        } else if (u >= 0x80 && u < 0x3000) {
+            score -= 1;
+        }
+    }
+    return score;
+}
+
+LineEnding firstLineEnding(const QString& text, LineEnding otherwise) {
+    // A plain scan: a regular expression refuses text that holds escaped bytes (lone surrogates).
+    const auto it =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (it == text.end()) {
+        return otherwise;
+    }
+    const qsizetype i = it - text.begin();
+    if (text[i] == u'\n') {
+        return LineEnding::LF;
+    }
+    return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CRLF : LineEnding::CR;
+}
+
+// For each character whose bytes in the file differ from what the encoder writes for it, the
+// file's bytes.
+QHash<char32_t, QByteArray> preferredBytesOf(const QByteArray& bytes, const QByteArray& codec) {
+    QHash<char32_t, QByteArray> preferred;
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length =
+            std::min<qsizetype>(japaneseSequenceLength(bytes, i, codec), bytes.size() - i);
+        const QByteArray piece = bytes.mid(i, length);
+        i += length;
+        if (length == 1) {
+            continue;
+        }
+        const QString ch = decoder.decode(piece);
+        if (ch.isEmpty()) {
+            continue;
+        }
+        const QByteArray again = encoder.encode(ch);
+        if (again != piece) {
+            preferred.insert(ch.toUcs4().value(0), piece);
+        }
+    }
+    return preferred;
+}
+
+}  // namespace
+
+QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damaged) {
+    QString text;
+    const bool clean = decodesStrictly(bytes, codec, &text);
+    if (damaged) {
+        *damaged = !clean;
+    }
+    if (clean) {
+        return text;
+    }
+    if (codec.startsWith("UTF-16")) {
+        // An odd last byte: keep it escaped.
+        QString head;
+        decodesStrictly(bytes.left(bytes.size() & ~qsizetype(1)), codec, &head);
+        if (bytes.size() % 2) {
+            head += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes.back())));
+        }
+        return head;
+    }
+    return decodeEscaping(bytes, codec);
+}
+
+Decoded decode(const QByteArray& bytes) {
+    Decoded result;
+    result.format = defaultFormat();
+    QByteArray body = bytes;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        result.format.codec = kUtf8;
+        result.format.bom = true;
+        body = bytes.mid(3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        result.format.codec = "UTF-16LE";
+        result.format.bom = true;
+        body = bytes.mid(2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        result.format.codec = "UTF-16BE";
+        result.format.bom = true;
+        body = bytes.mid(2);
+    } else if (isAscii(bytes)) {
+        // Pure ASCII reads the same in every candidate: keep the desktop's own.
+        result.text = QString::fromLatin1(bytes);
+    } else if (decodesStrictly(bytes, kUtf8, &result.text)) {
+        result.format.codec = kUtf8;
+    } else {
+        QString sjis, euc;
+        const bool isSjis = decodesStrictly(bytes, kCp932, &sjis);
+        const bool isEuc = decodesStrictly(bytes, kEucJp, &euc);
+        if (isSjis && (!isEuc || japaneseScore(sjis) >= japaneseScore(euc))) {
+            result.format.codec = kCp932;
+            result.text = std::move(sjis);
+        } else if (isEuc) {
+            result.format.codec = kEucJp;
+            result.text = std::move(euc);
+        } else {
+            // Decodes in nothing: keep the undecodable bytes, in the likelier encoding.
+            const QString asUtf8 = decodeEscaping(bytes, kUtf8);
+            const QString asSjis = decodeEscaping(bytes, kCp932);
+            const auto escapes = [](const QString& t) {
+                return std::count_if(t.begin(), t.end(), isEscape);
+            };
+            const bool utf8 = escapes(asUtf8) <= escapes(asSjis);
+            result.format.codec = utf8 ? kUtf8 : kCp932;
+            result.text = utf8 ? asUtf8 : asSjis;
+            result.damaged = true;
+        }
+    }
+    if (result.format.bom) {
+        result.text = decodeWith(body, result.format.codec, &result.damaged);
+    }
+    result.format.lineEnding = firstLineEnding(result.text, result.format.lineEnding);
+    const QByteArray codec = result.format.codec;
+    if (!result.damaged && (codec == kCp932 || codec == kEucJp)) {
+        QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+        if (QByteArray(encoder.encode(result.text)) != bytes) {
+            result.format.preferredBytes = preferredBytesOf(bytes, codec);
+        }
+    }
+    return result;
+}
+
+QString withLineEnding(const QString& text, LineEnding ending) {
+    const QString eol = ending == LineEnding::CRLF ? QStringLiteral("\r\n")
+                        : ending == LineEnding::LF ? QStringLiteral("\n")
+                                                   : QStringLiteral("\r");
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            out += eol;
+        } else if (c == u'\n') {
+            out += eol;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Encoded encode(const QString& input, const TextFormat& format) {
+    Encoded result;
+    QString text = withLineEnding(input, format.lineEnding);
+    const bool japanese = format.codec == kCp932 || format.codec == kEucJp;
+    if (format.codec == kCp932) {
+        // The characters Windows writes through their full-width twins.
+        static const QHash<char16_t, char16_t> oneWay = {{0x301C, 0xFF5E}, {0x2212, 0xFF0D},
+                                                         {0x2016, 0x2225}, {0x00A2, 0xFFE0},
+                                                         {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+        for (QChar& c : text) {
+            if (const auto it = oneWay.constFind(c.unicode()); it != oneWay.cend()) {
+                c = QChar(*it);
+            }
+        }
+    }
+    QStringEncoder encoder(format.codec.constData(), QStringConverter::Flag::Stateless);
+    if (!encoder.isValid()) {
+        result.unencodable = text.left(1);
+        return result;
+    }
+    if (format.bom) {
+        result.bytes = format.codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
+                       : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
+                                                    : QByteArray("\xFE\xFF");
+    }
+    QHash<char32_t, bool> checked;
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart) {
+            result.bytes += encoder.encode(QStringView(text).sliced(runStart, end - runStart));
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isEscape(c) && (i == 0 || !text[i - 1].isHighSurrogate())) {
+            flush(i);
+            result.bytes += char(c.unicode() - kEscapeBase);
+            runStart = i + 1;
+            continue;
+        }
+        if (!japanese || c.unicode() < 0x80) {
+            continue;
+        }
+        // Each distinct character is tried once on its own.
+        char32_t code = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            width = 2;
+        }
+        if (const auto preferred = format.preferredBytes.constFind(code);
+            preferred != format.preferredBytes.cend()) {
+            flush(i);
+            result.bytes += *preferred;
+            runStart = i + width;
+            i += width - 1;
+            continue;
+        }
+        auto it = checked.find(code);
+        if (it == checked.end()) {
+            QStringEncoder probe(format.codec.constData(), QStringConverter::Flag::Stateless);
+            const QByteArray bytes = probe.encode(QStringView(text).sliced(i, width));
+            it = checked.insert(code, !probe.hasError() && !bytes.isEmpty());
+            if (!*it) {
+                result.unencodable += QStringView(text).sliced(i, width);
+            }
+        }
+        i += width - 1;
+    }
+    flush(text.size());
+    if (encoder.hasError() && result.unencodable.isEmpty()) {
+        result.unencodable = QStringLiteral("?");
+    }
+    if (!result.ok()) {
+        result.bytes.clear();
+    }
+    return result;
+}
+
+TextFormat defaultFormat() {
+    TextFormat format;
+    const QByteArray codeset = QByteArray(nl_langinfo(CODESET)).toUpper();
+    if (codeset == "EUC-JP" || codeset == "EUCJP") {
+        format.codec = kEucJp;
+    } else if (codeset.contains("SJIS") || codeset.contains("SHIFT") || codeset == "CP932") {
+        format.codec = kCp932;
+    } else {
+        format.codec = kUtf8;
+    }
+    format.lineEnding = LineEnding::LF;
+    return format;
+}
+
+}  // namespace encoding

@@ -1,0 +1,145 @@
+#include <QStringEncoder>
+#include <QTest>
+
+#include "files/encoding/TextEncoding.h"
+
+using namespace encoding;
+
+namespace {
+QByteArray sjis(const QString& text) {
+    QStringEncoder e("Shift_JIS");
+    return e.encode(text);
+}
+QByteArray euc(const QString& text) {
+    QStringEncoder e("EUC-JP");
+    return e.encode(text);
+}
+}  // namespace
+
+class TestEncoding : public QObject {
+    Q_OBJECT
+private slots:
+    void detects_data();
+    void detects();
+    void roundTripsByteForByte_data();
+    void roundTripsByteForByte();
+    void cp932WritesOneWayCharactersAsWindows();
+    void refusesCharactersTheEncodingCannotHold();
+    void undecodableBytesSurvive_data();
+    void undecodableBytesSurvive();
+    void lineEndingsAreRewritten();
+};
+
+void TestEncoding::detects_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("text");
+    const QString shortJa = QStringLiteral("日本語");
+    const QString longJa =
+        QStringLiteral("吾輩は猫である。名前はまだ無い。\r\nどこで生れたかとんと見当がつかぬ。\r\n")
+            .repeated(50);
+    QTest::newRow("ascii") << QByteArray("plain text\n") << QByteArray("UTF-8") << false
+                           << "plain text\n";
+    QTest::newRow("utf-8 word") << shortJa.toUtf8() << QByteArray("UTF-8") << false << shortJa;
+    QTest::newRow("utf-8 long") << longJa.toUtf8() << QByteArray("UTF-8") << false << longJa;
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + shortJa.toUtf8()
+                               << QByteArray("UTF-8") << true << shortJa;
+    QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE") +
+                                         QByteArray(reinterpret_cast<const char*>(shortJa.utf16()),
+                                                    6)
+                                  << QByteArray("UTF-16LE") << true << shortJa;
+    QTest::newRow("sjis word") << sjis(shortJa) << QByteArray("Shift_JIS") << false << shortJa;
+    QTest::newRow("sjis kana") << sjis("テスト") << QByteArray("Shift_JIS") << false
+                               << QStringLiteral("テスト");
+    QTest::newRow("sjis long") << sjis(longJa) << QByteArray("Shift_JIS") << false << longJa;
+    QTest::newRow("euc word") << euc(shortJa) << QByteArray("EUC-JP") << false << shortJa;
+    QTest::newRow("euc kana") << euc("ひらがなです") << QByteArray("EUC-JP") << false
+                              << QStringLiteral("ひらがなです");
+    QTest::newRow("euc long") << euc(longJa) << QByteArray("EUC-JP") << false << longJa;
+}
+
+void TestEncoding::detects() {
+    QFETCH(QByteArray, bytes);
+    const Decoded d = decode(bytes);
+    QTEST(d.format.codec, "codec");
+    QTEST(d.format.bom, "bom");
+    QTEST(d.text, "text");
+    QVERIFY(!d.damaged);
+}
+
+void TestEncoding::roundTripsByteForByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString ja = QStringLiteral("一行目、テスト\r\n二行目");
+    QTest::newRow("utf-8 crlf final") << (ja + "\r\n").toUtf8();
+    QTest::newRow("utf-8 lf no final") << QStringLiteral("あ\nい").toUtf8();
+    QTest::newRow("utf-8 cr") << QStringLiteral("あ\rい\r").toUtf8();
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + ja.toUtf8();
+    QTest::newRow("utf-16le") << QByteArray("\xFF\xFE") +
+                                     QByteArray(reinterpret_cast<const char*>(ja.utf16()),
+                                                ja.size() * 2);
+    // NEC row 13 (①, ㈱), NEC-selected IBM (纊) and IBM extensions (ⅰ, ￢), 〜 as U+FF5E.
+    QTest::newRow("cp932 nec ibm") << QByteArray(
+        "\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60"
+        "\x0d\x0a\x82\xa0",
+        16);
+    QTest::newRow("cp932 lf") << sjis(QStringLiteral("ソース\n表示\n"));
+    QTest::newRow("euc-jp") << euc(QStringLiteral("日本語の文章\n"));
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestEncoding::roundTripsByteForByte() {
+    QFETCH(QByteArray, bytes);
+    const Decoded d = decode(bytes);
+    QVERIFY(!d.damaged);
+    const Encoded e = encode(d.text, d.format);
+    QVERIFY(e.ok());
+    QCOMPARE(e.bytes.toHex(' '), bytes.toHex(' '));
+}
+
+void TestEncoding::cp932WritesOneWayCharactersAsWindows() {
+    const TextFormat cp932{"Shift_JIS", false, LineEnding::CRLF, {}};
+    const Encoded e = encode(QStringLiteral("〜−‖¢£¬"), cp932);
+    QVERIFY(e.ok());
+    QCOMPARE(e.bytes.toHex(' '), QByteArray("81 60 81 7c 81 61 81 91 81 92 81 ca"));
+}
+
+void TestEncoding::refusesCharactersTheEncodingCannotHold() {
+    const TextFormat cp932{"Shift_JIS", false, LineEnding::CRLF, {}};
+    const Encoded e = encode(QStringLiteral("日本語と한국어と😀"), cp932);
+    QVERIFY(!e.ok());
+    QVERIFY(e.bytes.isEmpty());
+    QVERIFY(e.unencodable.contains(QStringLiteral("한")));
+    QVERIFY(e.unencodable.contains(QStringLiteral("😀")));
+    QVERIFY(!e.unencodable.contains(QStringLiteral("日")));
+    QCOMPARE(e.unencodable.count(QStringLiteral("국")), 1);
+}
+
+void TestEncoding::undecodableBytesSurvive_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("utf-8 with a stray byte")
+        << QStringLiteral("日本語").toUtf8() + QByteArray("\xff") + QStringLiteral("です").toUtf8();
+    QTest::newRow("binary") << QByteArray("\x00\x01\xfe\xff\x80\x81\x82 PNG\r\n\x1a", 14);
+    QTest::newRow("sjis cut in half") << sjis(QStringLiteral("テスト")).left(5);
+}
+
+void TestEncoding::undecodableBytesSurvive() {
+    QFETCH(QByteArray, bytes);
+    const Decoded d = decode(bytes);
+    QVERIFY(d.damaged);
+    const Encoded e = encode(d.text, d.format);
+    QVERIFY(e.ok());
+    QCOMPARE(e.bytes.toHex(' '), bytes.toHex(' '));
+}
+
+void TestEncoding::lineEndingsAreRewritten() {
+    QCOMPARE(withLineEnding("a\r\nb\rc\nd", LineEnding::LF), QString("a\nb\nc\nd"));
+    QCOMPARE(withLineEnding("a\r\nb\rc\nd", LineEnding::CR), QString("a\rb\rc\rd"));
+    QCOMPARE(withLineEnding("a\nb\r", LineEnding::CRLF), QString("a\r\nb\r\n"));
+    QCOMPARE(decode("x\r\ny\n").format.lineEnding, LineEnding::CRLF);
+    QCOMPARE(decode("x\ry").format.lineEnding, LineEnding::CR);
+    QCOMPARE(defaultFormat().lineEnding, LineEnding::LF);
+}
+
+QTEST_APPLESS_MAIN(TestEncoding)
+#include "tst_encoding.moc"

@@ -1,0 +1,255 @@
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "../support/MainFixture.h"
+#include "files/FileControl.h"
+#include "files/FileType.h"
+
+namespace {
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray sjis(const QString& text) {
+    QStringEncoder e("Shift_JIS");
+    return e.encode(text);
+}
+}  // namespace
+
+class TestFileControl : public QObject {
+    Q_OBJECT
+private slots:
+    void fileTypePart_data();
+    void fileTypePart();
+    void opensThroughTheDialog();
+    void cancelledOpenUsesASerial();
+    void lineByLineEndsEveryLine();
+    void failedOpenLeavesNoHalfOpenDocument();
+    void unchangedSaveIsByteIdentical();
+    void saveAsRenamesAndAddsTheExtension();
+    void failedSaveKeepsTheFileAndTheChange();
+    void unencodableCharactersAreRefused();
+    void damagedFileIsReportedAndKept();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestFileControl::fileTypePart_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("mode");  // ReadMode
+    QTest::addColumn<bool>("rich");
+    using M = FileType::ReadMode;
+    QTest::newRow("memo.txt") << "memo.txt"
+                              << "txt" << int(M::PlainText) << false;
+    QTest::newRow("report.TXT") << "report.TXT"
+                                << "TXT" << int(M::PlainText) << false;
+    QTest::newRow("old.RTF") << "old.RTF"
+                             << "RTF" << int(M::PlainText) << false;
+    QTest::newRow("page.old.rtf") << "page.old.rtf"
+                                  << "old" << int(M::LineByLine) << false;
+    QTest::newRow("setup.ini") << "setup.ini"
+                               << "ini" << int(M::LineByLine) << false;
+    QTest::newRow("main.c") << "main.c"
+                            << "c" << int(M::PlainText) << false;
+    QTest::newRow("letter.doc") << "letter.doc"
+                                << "doc" << int(M::RichText) << true;
+    QTest::newRow("memo.rtf") << "memo.rtf"
+                              << "rtf" << int(M::RichText) << true;
+    QTest::newRow(".htaccess") << ".htaccess"
+                               << "htaccess" << int(M::LineByLine) << false;
+}
+
+void TestFileControl::fileTypePart() {
+    QFETCH(QString, title);
+    QFETCH(QString, part);
+    QCOMPARE(FileType::FileTypePart(title), part);
+    QTEST(int(FileType::readMode(part)), "mode");
+    QTEST(FileType::writesRichText(part), "rich");
+    QVERIFY(FileType::FileTypePart("Makefile").isNull());
+    QCOMPARE(FileType::filterExtension(FileType::SaveFilter, 0), QString(".txt"));
+    QCOMPARE(FileType::filterExtension(FileType::SaveFilter, 3), QString(".htm"));
+    QCOMPARE(FileType::filterExtension(FileType::OpenFilter, 10), QString());
+}
+
+void TestFileControl::opensThroughTheDialog() {
+    const QString path = dir.filePath("memo.txt");
+    writeBytes(path, QStringLiteral("こんにちは\nworld\n").toUtf8());
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.clickTool("ToolOpen");
+    QCOMPARE(f.prompter.asked.size(), 1);
+    QCOMPARE(f.prompter.asked[0].kind, QString("open"));
+    QCOMPARE(f.prompter.asked[0].title, QString("開く"));
+    QCOMPARE(f.prompter.asked[0].text, FileType::OpenFilter);
+    QCOMPARE(f.active()->Tag(), QString("Tab:2"));
+    QCOMPARE(f.active()->Caption(), QString("memo.txt"));
+    QCOMPARE(f.editor()->Text(), QString("こんにちは\r\nworld\r\n"));
+    QCOMPARE(f.panel(1), QString("memo.txt"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    QVERIFY(f.enabled("ToolWrite"));
+    QCOMPARE(f.registryFault(), QString());
+    // The same file again: the same caption under another key.
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.tabCaptions(), (QStringList{"新規(1)", "memo.txt", "memo.txt"}));
+    QCOMPARE(f.active()->Tag(), QString("Tab:3"));
+    // And from the command line.
+    QVERIFY(FileControl::OpenPath(f.m(), path));
+    QCOMPARE(f.active()->Tag(), QString("Tab:4"));
+}
+
+void TestFileControl::cancelledOpenUsesASerial() {
+    MainFixture f;
+    f.choose("OpenDocument");
+    QCOMPARE(f.m().registry().count(), 1);
+    QCOMPARE(f.panel(5), QString("ドキュメントを新規作成しました。"));
+    f.choose("NewPages");
+    QCOMPARE(f.active()->Tag(), QString("Tab:3"));
+    QCOMPARE(f.active()->Caption(), QString("新規(2)"));
+    QCOMPARE(f.registryFault(), QString());
+}
+
+void TestFileControl::lineByLineEndsEveryLine() {
+    const QString path = dir.filePath("setup.ini");
+    writeBytes(path, "[a]\r\nkey=1\rlast");
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->Text(), QString("[a]\r\nkey=1\r\nlast\r\n"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    const QString empty = dir.filePath("empty.ini");
+    writeBytes(empty, "");
+    f.prompter.files.enqueue(empty);
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->Text(), QString());
+}
+
+void TestFileControl::failedOpenLeavesNoHalfOpenDocument() {
+    const QString path = dir.filePath("letter.doc");
+    writeBytes(path, "Dear friend, this is not rich text.");
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.m().registry().count(), 1);
+    QCOMPARE(f.active()->Caption(), QString("新規(1)"));
+    QCOMPARE(f.registryFault(), QString());
+    QCOMPARE(f.m().frame()->subWindowList().size(), 1);
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY(f.prompter.asked.last().text.contains("letter.doc"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを新規作成しました。"));
+    QCOMPARE(readBytes(path), QByteArray("Dear friend, this is not rich text."));
+    // A missing file says so too.
+    f.prompter.files.enqueue(dir.filePath("gone.txt"));
+    f.choose("OpenDocument");
+    QCOMPARE(f.m().registry().count(), 1);
+}
+
+void TestFileControl::unchangedSaveIsByteIdentical() {
+    const QString path = dir.filePath("sjis.txt");
+    const QByteArray original = sjis(QStringLiteral("表示ソース①\r\n～終わり\r\n"));
+    writeBytes(path, original);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->PlainFormat.codec, QByteArray("Shift_JIS"));
+    f.clickTool("ToolWrite");
+    QCOMPARE(readBytes(path).toHex(' '), original.toHex(' '));
+    QCOMPARE(f.prompter.beeps, 1);
+    QCOMPARE(f.panel(5), QString("ドキュメントを上書き保存しました。"));
+    // An edit is written in the same encoding and line ending.
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelText(QStringLiteral("追加"));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), sjis(QStringLiteral("追加表示ソース①\r\n～終わり\r\n")));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+}
+
+void TestFileControl::saveAsRenamesAndAddsTheExtension() {
+    MainFixture f;
+    f.type("new text");
+    // Save on an untitled document asks for a name; cancel changes nothing.
+    f.choose("Writing");
+    QCOMPARE(f.prompter.asked.last().kind, QString("save"));
+    QCOMPARE(f.prompter.asked.last().title, QString("名前を付けて保存"));
+    QCOMPARE(f.prompter.asked.last().text, FileType::SaveFilter);
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.prompter.files.enqueue(dir.filePath("b"));
+    f.choose("NewWrite");
+    QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("new text"));
+    QCOMPARE(f.active()->Caption(), QString("b.txt"));
+    QCOMPARE(f.active()->Tag(), QString("Tab:1"));
+    QCOMPARE(f.tabCaptions(), QStringList{"b.txt"});
+    QCOMPARE(f.listRows(), QStringList{"b.txt"});
+    QCOMPARE(f.panel(1), QString("b.txt"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを名前を付けて保存しました。"));
+    QCOMPARE(f.prompter.beeps, 0);
+    QCOMPARE(f.registryFault(), QString());
+}
+
+void TestFileControl::failedSaveKeepsTheFileAndTheChange() {
+    const QString sub = dir.filePath("locked");
+    QDir().mkpath(sub);
+    const QString path = sub + "/kept.txt";
+    writeBytes(path, "original\n");
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    f.type("changed ");
+    // An immutable file cannot be replaced, even by root.
+    if (QProcess::execute("chattr", {"+i", path}) != 0) {
+        QSKIP("chattr +i is not supported on this file system");
+    }
+    f.choose("Writing");
+    QProcess::execute("chattr", {"-i", path});
+    QCOMPARE(readBytes(path), QByteArray("original\n"));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    QCOMPARE(f.prompter.beeps, 0);
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY(f.prompter.asked.last().text.contains("kept.txt"));
+    QCOMPARE(QDir(sub).entryList(QDir::Files), QStringList{"kept.txt"});
+}
+
+void TestFileControl::unencodableCharactersAreRefused() {
+    const QString path = dir.filePath("cp932.txt");
+    const QByteArray original = sjis(QStringLiteral("日本語\r\n"));
+    writeBytes(path, original);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelText(QStringLiteral("한글"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), original);
+    QVERIFY(f.prompter.asked.last().text.contains(QStringLiteral("한글")));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+}
+
+void TestFileControl::damagedFileIsReportedAndKept() {
+    const QString path = dir.filePath("damaged.txt");
+    const QByteArray original =
+        QStringLiteral("前半").toUtf8() + "\xff\xfe" + QStringLiteral("後半\n").toUtf8();
+    writeBytes(path, original);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.active()->Caption(), QString("damaged.txt"));
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path).toHex(' '), original.toHex(' '));
+}
+
+QTEST_MAIN(TestFileControl)
+#include "tst_filecontrol.moc"
