@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include "files/encoding/FileIO.h"
+#include "files/rtf/Rtf.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 
@@ -390,8 +391,6 @@ void RichTextControl::replaceLineSeparators(int from, int to) {
 }
 
 namespace {
-const QString kRichTextUnsupported =
-    QStringLiteral("リッチテキスト形式の読み書きにはまだ対応していません。");
 const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
 
 // The lines of a text as the line-by-line reading sees them: a line ends at CR or CRLF, a lone
@@ -418,12 +417,15 @@ QString linesWithCrLf(const QString& text) {
 
 RichTextControl::FileResult RichTextControl::FillFromFile(const QString& path, int type) {
     FileResult result;
-    if (type == 0) {
-        result.error = kRichTextUnsupported;
-        return result;
-    }
     QByteArray bytes;
     if (!fileio::readAll(path, &bytes, &result.error)) {
+        return result;
+    }
+    if (type == 0) {
+        document()->setUndoRedoEnabled(false);
+        result.ok = rtf::read(bytes, document(), &result.error);
+        document()->setUndoRedoEnabled(true);
+        moveCursor(QTextCursor::Start);
         return result;
     }
     const encoding::Decoded decoded = encoding::decode(bytes);
@@ -452,7 +454,7 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(const QStrin
 RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {
     FileResult result;
     if (type == 0) {
-        result.error = kRichTextUnsupported;
+        result.ok = fileio::writeAtomically(path, rtf::write(*document()), &result.error);
         return result;
     }
     const encoding::Encoded encoded = encoding::encode(Text(), PlainFormat);

@@ -37,6 +37,7 @@ private slots:
     void failedSaveKeepsTheFileAndTheChange();
     void unencodableCharactersAreRefused();
     void damagedFileIsReportedAndKept();
+    void richTextByTheFileName();
 
 private:
     QTemporaryDir dir;
@@ -249,6 +250,37 @@ void TestFileControl::damagedFileIsReportedAndKept() {
     QCOMPARE(f.panel(2), QString("変更:なし"));
     f.choose("Writing");
     QCOMPARE(readBytes(path).toHex(' '), original.toHex(' '));
+}
+
+void TestFileControl::richTextByTheFileName() {
+    const QByteArray rich =
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Gothic;}}"
+        "\\f0 plain {\\b \\'91\\'be\\'8e\\'9a}\\par}";
+    writeBytes(dir.filePath("memo.rtf"), rich);
+    writeBytes(dir.filePath("memo.RTF"), rich);
+    MainFixture f;
+    f.prompter.files.enqueue(dir.filePath("memo.rtf"));
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->Text(), QStringLiteral("plain 太字"));
+    f.editor()->SetSelStart(7);
+    f.editor()->SetSelLength(1);
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(true));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    // Saved as rich text; save as notes.doc writes rich text too.
+    f.choose("Writing");
+    QVERIFY(readBytes(dir.filePath("memo.rtf")).startsWith("{\\rtf1"));
+    f.prompter.files.enqueue(dir.filePath("notes.doc"));
+    f.choose("NewWrite");
+    QVERIFY(readBytes(dir.filePath("notes.doc")).startsWith("{\\rtf1"));
+    f.prompter.files.enqueue(dir.filePath("notes.doc"));
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->Text(), QStringLiteral("plain 太字"));
+    // Upper-case RTF is not rich text: the source shows, and is saved back as it was.
+    f.prompter.files.enqueue(dir.filePath("memo.RTF"));
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->Text(), QString::fromLatin1(rich));
+    f.choose("Writing");
+    QCOMPARE(readBytes(dir.filePath("memo.RTF")), rich);
 }
 
 QTEST_MAIN(TestFileControl)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// Rich text as WordPad and word processors write it, over QTextDocument.
+namespace rtf {
+
+// Replaces the document's content with the RTF. On failure (not RTF, damaged or hostile input)
+// returns false with the reason and leaves the document empty.
+bool read(const QByteArray& data, QTextDocument* document, QString* error);
+
+// The document as RTF: a font table, a colour table, one group per run of equal formatting,
+// paragraphs with their alignment. Non-ASCII characters are written as \uN with their CP932
+// bytes as the fallback for readers without Unicode.
+QByteArray write(const QTextDocument& document);
+
+}  // namespace rtf

@@ -1,0 +1,150 @@
+#include <QColor>
+#include <QList>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include "files/rtf/Rtf.h"
+
+namespace rtf {
+
+namespace {
+
+// Index of the value in the table, appending it when new.
+template <typename T>
+int indexIn(QList<T>& table, const T& value) {
+    qsizetype i = table.indexOf(value);
+    if (i < 0) {
+        table.append(value);
+        i = table.size() - 1;
+    }
+    return static_cast<int>(i);
+}
+
+// CP932 bytes of one character, or "?" where CP932 has none.
+QByteArray fallbackBytes(QStringView ch) {
+    QStringEncoder encoder("Shift_JIS", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(ch);
+    return encoder.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes;
+}
+
+void appendHexBytes(QByteArray& out, const QByteArray& bytes) {
+    static const char hex[] = "0123456789abcdef";
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u < 0x80 && u != '\\' && u != '{' && u != '}') {
+            out += b;
+        } else {
+            out += "\\'";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+}
+
+// Text of a run: ASCII as it is, the three specials escaped, everything else as \uN with CP932
+// fallback bytes, \ucN stating how many.
+void appendText(QByteArray& out, QStringView text) {
+    int uc = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u == 0x00A0) {
+            out += "\\~";
+        } else if (u >= 0x20 && u < 0x80) {
+            out += char(u);
+        } else if (u < 0x20) {
+            continue;  // control characters have no place in RTF text
+        } else {
+            QByteArray fallback =
+                c.isSurrogate() ? QByteArray("?") : fallbackBytes(text.sliced(i, 1));
+            const int count = static_cast<int>(fallback.size());
+            if (count != uc) {
+                out += "\\uc" + QByteArray::number(count);
+                uc = count;
+            }
+            out += "\\u" + QByteArray::number(static_cast<int>(static_cast<qint16>(u)));
+            QByteArray hexed;
+            appendHexBytes(hexed, fallback);
+            if (!hexed.startsWith("\\'")) {
+                out += ' ';
+            }
+            out += hexed;
+        }
+    }
+}
+
+QByteArray alignment(Qt::Alignment a) {
+    if (a & Qt::AlignHCenter)
+        return "\\qc";
+    if (a & Qt::AlignRight)
+        return "\\qr";
+    if (a & Qt::AlignJustify)
+        return "\\qj";
+    return "\\ql";
+}
+
+}  // namespace
+
+QByteArray write(const QTextDocument& document) {
+    const QFont base = document.defaultFont();
+    QStringList fonts{base.family()};
+    QList<QColor> colors;
+    QByteArray body;
+
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        body += "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            const QStringList families = f.fontFamilies().toStringList();
+            const QString family = families.isEmpty() ? base.family() : families.constFirst();
+            const double points =
+                f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
+            QByteArray group = "{\\f" + QByteArray::number(indexIn(fonts, family));
+            group += "\\fs" + QByteArray::number(qRound(points * 2));
+            if (f.fontWeight() >= QFont::DemiBold)
+                group += "\\b";
+            if (f.fontItalic())
+                group += "\\i";
+            if (f.fontUnderline())
+                group += "\\ul";
+            if (f.fontStrikeOut())
+                group += "\\strike";
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
+                group += "\\cf" + QByteArray::number(indexIn(colors, f.foreground().color()) + 1);
+            }
+            group += ' ';
+            appendText(group, fragment.text());
+            body += group + '}';
+        }
+        if (block.next().isValid()) {
+            body += "\\par\r\n";
+        }
+    }
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl";
+    for (int i = 0; i < fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset128 ";
+        QByteArray name;
+        QStringEncoder encoder("Shift_JIS", QStringConverter::Flag::Stateless);
+        const QByteArray bytes = encoder.encode(fonts[i]);
+        appendHexBytes(name, encoder.hasError() ? fonts[i].toLatin1() : bytes);
+        out += name + ";}";
+    }
+    out += "}\r\n{\\colortbl ;";
+    for (const QColor& c : colors) {
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) +
+               "\\blue" + QByteArray::number(c.blue()) + ';';
+    }
+    out += "}\r\n\\viewkind4\\uc1\r\n" + body + "\\par\r\n}\r\n";
+    return out;
+}
+
+}  // namespace rtf
