@@ -11,4 +11,8 @@ void ToggleBold(Workspace& workspace);
 void ToggleItalic(Workspace& workspace);
 void ToggleUnderline(Workspace& workspace);
 
+// The font command: the document's font dialog pre-filled from the selection, its values applied
+// back to the selection, the toolbar toggles brought in step, and the message.
+void FontSet(Workspace& workspace);
+
 }  // namespace Formatting

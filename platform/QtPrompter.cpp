@@ -1,10 +1,11 @@
 #include "platform/QtPrompter.h"
 
+#include "platform/FontDialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -87,23 +88,11 @@ bool QtPrompter::saveFile(QWidget* parent, FileRequest& request) {
 }
 
 bool QtPrompter::chooseFont(QWidget* parent, FontRequest& request) {
-    QFont initial(request.name);
-    initial.setPointSizeF(request.size > 0 ? request.size : 10);
-    initial.setBold(request.bold);
-    initial.setItalic(request.italic);
-    initial.setUnderline(request.underline);
-    initial.setStrikeOut(request.strikethru);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok) {
+    FontDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    request.name = chosen.family();
-    request.size = chosen.pointSizeF();
-    request.bold = chosen.bold();
-    request.italic = chosen.italic();
-    request.underline = chosen.underline();
-    request.strikethru = chosen.strikeOut();
+    request = dialog.result();
     return true;
 }
 

@@ -32,6 +32,7 @@ void Main::bindCommands() {
     both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
 
+    both("FontSet", "ToolFontSet", [&ws] { Formatting::FontSet(ws); });
     bind(QStringLiteral("ToolBold"), [&ws] { Formatting::ToggleBold(ws); });
     bind(QStringLiteral("ToolItalic"), [&ws] { Formatting::ToggleItalic(ws); });
     bind(QStringLiteral("ToolUnderLine"), [&ws] { Formatting::ToggleUnderline(ws); });
@@ -57,7 +58,7 @@ void Main::bindCommands() {
     // exist and do nothing yet.
     for (const char* name :
          {"PrintOut", "ToolPrint", "GetSouce", "Searching", "ToolSarch", "SearchOn", "ToolSarchOn",
-          "Sien", "HtmlView", "BJ", "HL", "FontSet", "ToolFontSet", "VersionChecks"}) {
+          "Sien", "HtmlView", "BJ", "HL", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

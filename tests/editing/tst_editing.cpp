@@ -1,4 +1,9 @@
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+
+#include "platform/FontDialog.h"
 
 #include "../support/MainFixture.h"
 
@@ -12,6 +17,9 @@ private slots:
     void wrapCommandFlipsAndWraps();
     void lockFollowsTheActiveDocument();
     void boldToggleFromTheToolbar();
+    void fontCommandFillsAndApplies();
+    void fontCommandCancelAndMixed();
+    void fontDialogShowsEffectsByFlag();
 };
 
 // Text, selection (start, length), the command's menu item, the text after it, the message, and
@@ -171,6 +179,99 @@ void TestEditing::boldToggleFromTheToolbar() {
     QCOMPARE(f.editor()->SelUnderline(), std::optional<bool>(true));
     f.clickTool("ToolItalic");
     QCOMPARE(f.editor()->SelItalic(), std::optional<bool>(true));
+}
+
+void TestEditing::fontCommandFillsAndApplies() {
+    MainFixture f;
+    f.type("plain red");
+    f.editor()->SetSelStart(6);
+    f.editor()->SetSelLength(3);
+    f.editor()->SetSelBold(true);
+    f.editor()->SetSelFontSize(12);
+    f.editor()->SetSelColor(Qt::red);
+    Prompter::FontRequest shown;
+    f.prompter.font = [&shown](Prompter::FontRequest& r) {
+        shown = r;
+        r.italic = true;
+        return true;
+    };
+    f.clickTool("ToolFontSet");
+    QVERIFY(shown.bold);
+    QCOMPARE(shown.size, 12.0);
+    QCOMPARE(shown.color, QColor(Qt::red));
+    QCOMPARE(shown.flags, 259);
+    QCOMPARE(shown.name, QString("ＭＳ Ｐゴシック"));
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(true));
+    QCOMPARE(f.editor()->SelItalic(), std::optional<bool>(true));
+    QVERIFY(f.checked("ToolBold"));
+    QVERIFY(f.checked("ToolItalic"));
+    QVERIFY(!f.checked("ToolUnderLine"));
+    QCOMPARE(f.panel(5), QString("フォントの情報を変更しました。"));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    // The toolbar does not follow the caret between commands.
+    f.editor()->SetSelStart(1);
+    QVERIFY(f.checked("ToolBold"));
+    // The chosen font is the document's: its next activation applies it at the caret.
+    QCOMPARE(f.active()->Dialog.FontSize, 12.0);
+}
+
+void TestEditing::fontCommandCancelAndMixed() {
+    MainFixture f;
+    f.type("bold plain");
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(4);
+    f.editor()->SetSelBold(true);
+    f.editor()->SetSelLength(0);
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(10);
+    // Cancel: nothing changes, the message is written all the same.
+    f.prompter.font = [](Prompter::FontRequest&) { return false; };
+    f.choose("FontSet");
+    QCOMPARE(f.editor()->SelBold(), std::nullopt);
+    QCOMPARE(f.panel(5), QString("フォントの情報を変更しました。"));
+    QVERIFY(!f.checked("ToolBold"));
+    // Confirming with only the size changed keeps the mix of bold and plain.
+    Prompter::FontRequest shown;
+    f.prompter.font = [&shown](Prompter::FontRequest& r) {
+        shown = r;
+        r.size = 20;
+        return true;
+    };
+    f.choose("FontSet");
+    QVERIFY(shown.bold);  // the first character's
+    QCOMPARE(f.editor()->SelBold(), std::nullopt);
+    QCOMPARE(f.editor()->SelFontSize(), std::optional<double>(20));
+    // Changing bold in the dialog applies it to the whole selection.
+    f.prompter.font = [](Prompter::FontRequest& r) {
+        r.bold = false;
+        return true;
+    };
+    f.choose("FontSet");
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(false));
+}
+
+void TestEditing::fontDialogShowsEffectsByFlag() {
+    Prompter::FontRequest request;
+    request.name = "IPAPGothic";
+    request.size = 11;
+    request.flags = 259;
+    FontDialog withEffects(request);
+    withEffects.show();
+    QVERIFY(withEffects.findChild<QGroupBox*>()->isVisible());
+    withEffects.findChild<QDoubleSpinBox*>("Size")->setValue(14);
+    for (QCheckBox* box : withEffects.findChildren<QCheckBox*>()) {
+        if (box->text() == "下線") {
+            box->setChecked(true);
+        }
+    }
+    const Prompter::FontRequest result = withEffects.result();
+    QCOMPARE(result.size, 14.0);
+    QVERIFY(result.underline);
+    QCOMPARE(result.name, QString("IPAPGothic"));
+    request.flags = 3;
+    FontDialog plain(request);
+    plain.show();
+    QVERIFY(!plain.findChild<QGroupBox*>()->isVisible());
 }
 
 QTEST_MAIN(TestEditing)
