@@ -15,7 +15,35 @@ const QByteArray kCp932 = "Shift_JIS";
 const QByteArray kEucJp = "EUC-JP";
 
 bool isEscape(QChar c) {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    return c.unicode() >= 0xDC00 && c.unicode() <= 0xDCFF;
+}
+
+// ICU's CP932 table follows the IBM PC in three control codes (0x1A, 0x1C and 0x7F read as
+// U+001C, U+007F and U+001A); Windows reads every byte below 0x80 as itself.
+char16_t cp932ControlFromIcu(char16_t u) {
+    switch (u) {
+        case 0x1C:
+            return 0x1A;
+        case 0x7F:
+            return 0x1C;
+        case 0x1A:
+            return 0x7F;
+        default:
+            return u;
+    }
+}
+
+char16_t cp932ControlToIcu(char16_t u) {
+    switch (u) {
+        case 0x1A:
+            return 0x1C;
+        case 0x1C:
+            return 0x7F;
+        case 0x7F:
+            return 0x1A;
+        default:
+            return u;
+    }
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -79,6 +107,40 @@ int japaneseSequenceLength(const QByteArray& b, qsizetype i, const QByteArray& c
     return c == 0x8F ? 3 : 2;  // EUC-JP: JIS X 0212 takes three bytes
 }
 
+// UTF-16 by hand: a unit that is half of no pair, and an odd last byte, are kept as escaped bytes.
+QString decodeUtf16(const QByteArray& bytes, bool littleEndian, bool* damaged) {
+    QString text;
+    text.reserve(bytes.size() / 2 + 1);
+    const auto byteAt = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const auto unitAt = [&](qsizetype k) -> char16_t {
+        return littleEndian ? char16_t(byteAt(k) | (byteAt(k + 1) << 8))
+                            : char16_t((byteAt(k) << 8) | byteAt(k + 1));
+    };
+    const auto escape = [&](qsizetype k) {
+        text += QChar(char16_t(kEscapeBase + byteAt(k)));
+        *damaged = true;
+    };
+    qsizetype i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const QChar unit(unitAt(i));
+        if (!unit.isSurrogate()) {
+            text += unit;
+        } else if (unit.isHighSurrogate() && i + 3 < bytes.size() &&
+                   QChar(unitAt(i + 2)).isLowSurrogate()) {
+            text += unit;
+            text += QChar(unitAt(i + 2));
+            i += 2;
+        } else {
+            escape(i);
+            escape(i + 1);
+        }
+    }
+    if (i < bytes.size()) {
+        escape(i);
+    }
+    return text;
+}
+
 bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* out) {
     QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) {
@@ -87,6 +149,11 @@ bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* 
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return false;
+    }
+    if (codec == kCp932) {
+        for (QChar& c : text) {
+            c = QChar(cp932ControlFromIcu(c.unicode()));
+        }
     }
     if (codec != kUtf8 && !codec.startsWith("UTF-16")) {
         // The Japanese tables pass stray bytes through as C1 controls, which no Japanese text
@@ -104,11 +171,13 @@ bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* 
 }
 
 // Decodes character by character, escaping every byte that does not decode.
-QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec) {
+// With preferred, also collects the characters whose bytes in the file differ from what the
+// encoder writes for them (CP932's NEC-selected IBM extensions, its duplicate NEC symbols).
+QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec,
+                       QHash<char32_t, QByteArray>* preferred = nullptr) {
     QString text;
     text.reserve(bytes.size());
     const bool utf8 = codec == kUtf8;
-    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
     qsizetype i = 0;
     while (i < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -117,15 +186,23 @@ QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec) {
             ++i;
             continue;
         }
-        int length = utf8 ? utf8SequenceLength(bytes, i) : japaneseSequenceLength(bytes, i, codec);
+        const int length =
+            utf8 ? utf8SequenceLength(bytes, i) : japaneseSequenceLength(bytes, i, codec);
         if (length > 0 && i + length <= bytes.size()) {
-            const QString piece = decoder.decode(QByteArrayView(bytes).sliced(i, length));
-            if (!decoder.hasError() && !piece.isEmpty()) {
+            // A decoder's error is sticky: a fresh one for every character.
+            QString piece;
+            const QByteArray raw = bytes.mid(i, length);
+            if (decodesStrictly(raw, codec, &piece) && !piece.isEmpty()) {
+                if (preferred && length > 1) {
+                    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+                    if (QByteArray(encoder.encode(piece)) != raw) {
+                        preferred->insert(piece.toUcs4().value(0), raw);
+                    }
+                }
                 text += piece;
                 i += length;
                 continue;
             }
-            decoder.resetState();
         }
         text += QChar(char16_t(kEscapeBase + c));
         ++i;
@@ -168,52 +245,20 @@ LineEnding firstLineEnding(const QString& text, LineEnding otherwise) {
     return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CRLF : LineEnding::CR;
 }
 
-// For each character whose bytes in the file differ from what the encoder writes for it, the
-// file's bytes.
-QHash<char32_t, QByteArray> preferredBytesOf(const QByteArray& bytes, const QByteArray& codec) {
-    QHash<char32_t, QByteArray> preferred;
-    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
-    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int length =
-            std::min<qsizetype>(japaneseSequenceLength(bytes, i, codec), bytes.size() - i);
-        const QByteArray piece = bytes.mid(i, length);
-        i += length;
-        if (length == 1) {
-            continue;
-        }
-        const QString ch = decoder.decode(piece);
-        if (ch.isEmpty()) {
-            continue;
-        }
-        const QByteArray again = encoder.encode(ch);
-        if (again != piece) {
-            preferred.insert(ch.toUcs4().value(0), piece);
-        }
-    }
-    return preferred;
-}
-
 }  // namespace
 
 QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damaged) {
-    QString text;
-    const bool clean = decodesStrictly(bytes, codec, &text);
-    if (damaged) {
-        *damaged = !clean;
+    bool unused = false;
+    bool& flag = damaged ? *damaged : unused;
+    flag = false;
+    if (codec.startsWith("UTF-16")) {
+        return decodeUtf16(bytes, codec == "UTF-16LE", &flag);
     }
-    if (clean) {
+    QString text;
+    if (decodesStrictly(bytes, codec, &text)) {
         return text;
     }
-    if (codec.startsWith("UTF-16")) {
-        // An odd last byte: keep it escaped.
-        QString head;
-        decodesStrictly(bytes.left(bytes.size() & ~qsizetype(1)), codec, &head);
-        if (bytes.size() % 2) {
-            head += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes.back())));
-        }
-        return head;
-    }
+    flag = true;
     return decodeEscaping(bytes, codec);
 }
 
@@ -266,10 +311,10 @@ Decoded decode(const QByteArray& bytes) {
     }
     result.format.lineEnding = firstLineEnding(result.text, result.format.lineEnding);
     const QByteArray codec = result.format.codec;
-    if (!result.damaged && (codec == kCp932 || codec == kEucJp)) {
+    if (codec == kCp932 || codec == kEucJp) {
         QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
         if (QByteArray(encoder.encode(result.text)) != bytes) {
-            result.format.preferredBytes = preferredBytesOf(bytes, codec);
+            decodeEscaping(bytes, codec, &result.format.preferredBytes);
         }
     }
     return result;
@@ -309,6 +354,8 @@ Encoded encode(const QString& input, const TextFormat& format) {
         for (QChar& c : text) {
             if (const auto it = oneWay.constFind(c.unicode()); it != oneWay.cend()) {
                 c = QChar(*it);
+            } else {
+                c = QChar(cp932ControlToIcu(c.unicode()));
             }
         }
     }

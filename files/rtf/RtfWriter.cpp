@@ -57,7 +57,7 @@ void appendText(QByteArray& out, QStringView text) {
             out += "\\tab ";
         } else if (u == 0x00A0) {
             out += "\\~";
-        } else if (u >= 0x20 && u < 0x80) {
+        } else if (u >= 0x20 && u < 0x7F) {
             out += char(u);
         } else if (u < 0x20) {
             continue;  // control characters have no place in RTF text
