@@ -457,7 +457,23 @@ RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int t
         result.ok = fileio::writeAtomically(path, rtf::write(*document()), &result.error);
         return result;
     }
-    const encoding::Encoded encoded = encoding::encode(Text(), PlainFormat);
+    // The raw text with its block separators turned into the file's line ending in place: two
+    // passes over the text, where building Text() and converting it would take five.
+    QString raw = document()->toRawText();
+    switch (PlainFormat.lineEnding) {
+        case encoding::LineEnding::LF:
+            raw.replace(QChar::ParagraphSeparator, u'\n');
+            break;
+        case encoding::LineEnding::CR:
+            raw.replace(QChar::ParagraphSeparator, u'\r');
+            break;
+        case encoding::LineEnding::CRLF:
+            raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+            break;
+    }
+    encoding::Encoder encoder(PlainFormat);
+    encoder.append(raw);
+    const encoding::Encoded encoded = encoder.finish();
     if (!encoded.ok()) {
         result.error =
             kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), encoded.unencodable);

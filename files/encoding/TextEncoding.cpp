@@ -245,6 +245,59 @@ LineEnding firstLineEnding(const QString& text, LineEnding otherwise) {
     return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CRLF : LineEnding::CR;
 }
 
+bool isValidUtf8(const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether the bytes follow the encoding's lead and trail byte ranges; stops at the first that
+// does not.
+bool hasJapaneseStructure(const QByteArray& bytes, const QByteArray& codec) {
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const bool sjis = codec == kCp932;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char c = at(i);
+        const int length = japaneseSequenceLength(bytes, i, codec);
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        if (length > 1) {
+            const unsigned char trail = at(i + length - 1);
+            const bool ok = sjis ? ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) &&
+                                       trail >= 0x40 && trail <= 0xFC && trail != 0x7F
+                                 : (c == 0x8E || c == 0x8F || (c >= 0xA1 && c <= 0xFE)) &&
+                                       trail >= 0xA1 && trail <= 0xFE;
+            if (!ok) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether any character stands in a row that the encoder may write otherwise: CP932's NEC row
+// 13 (0x87), NEC-selected IBM extensions (0xED, 0xEE) and IBM extensions (0xFA to 0xFC); EUC-JP's
+// JIS X 0212 (0x8F) and NEC row 13 (0xAD).
+bool hasAlternateSpellings(const QByteArray& bytes, const QByteArray& codec) {
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const int length = japaneseSequenceLength(bytes, i, codec);
+        if (length > 1 && (codec == kCp932 ? (c == 0x87 || c == 0xED || c == 0xEE || c >= 0xFA)
+                                           : (c == 0x8F || c == 0xAD))) {
+            return true;
+        }
+        i += length;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damaged) {
@@ -281,12 +334,15 @@ Decoded decode(const QByteArray& bytes) {
     } else if (isAscii(bytes)) {
         // Pure ASCII reads the same in every candidate: keep the desktop's own.
         result.text = QString::fromLatin1(bytes);
-    } else if (decodesStrictly(bytes, kUtf8, &result.text)) {
+    } else if (isValidUtf8(bytes) && decodesStrictly(bytes, kUtf8, &result.text)) {
         result.format.codec = kUtf8;
     } else {
         QString sjis, euc;
-        const bool isSjis = decodesStrictly(bytes, kCp932, &sjis);
-        const bool isEuc = decodesStrictly(bytes, kEucJp, &euc);
+        // A cheap look at the byte structure first: most files are plainly one or the other.
+        const bool isSjis =
+            hasJapaneseStructure(bytes, kCp932) && decodesStrictly(bytes, kCp932, &sjis);
+        const bool isEuc =
+            hasJapaneseStructure(bytes, kEucJp) && decodesStrictly(bytes, kEucJp, &euc);
         if (isSjis && (!isEuc || japaneseScore(sjis) >= japaneseScore(euc))) {
             result.format.codec = kCp932;
             result.text = std::move(sjis);
@@ -313,7 +369,8 @@ Decoded decode(const QByteArray& bytes) {
     const QByteArray codec = result.format.codec;
     if (codec == kCp932 || codec == kEucJp) {
         QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-        if (QByteArray(encoder.encode(result.text)) != bytes) {
+        if (hasAlternateSpellings(bytes, codec) &&
+            QByteArray(encoder.encode(result.text)) != bytes) {
             decodeEscaping(bytes, codec, &result.format.preferredBytes);
         }
     }
@@ -321,106 +378,122 @@ Decoded decode(const QByteArray& bytes) {
 }
 
 QString withLineEnding(const QString& text, LineEnding ending) {
-    const QString eol = ending == LineEnding::CRLF ? QStringLiteral("\r\n")
-                        : ending == LineEnding::LF ? QStringLiteral("\n")
-                                                   : QStringLiteral("\r");
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++i;
-            }
-            out += eol;
-        } else if (c == u'\n') {
-            out += eol;
-        } else {
-            out += c;
-        }
+    // Every break to LF first, then to the wanted ending; QString::replace scans fast.
+    QString out = text;
+    if (out.contains(u'\r')) {
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        out.replace(u'\r', u'\n');
+    }
+    if (ending == LineEnding::CRLF) {
+        out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    } else if (ending == LineEnding::CR) {
+        out.replace(u'\n', u'\r');
     }
     return out;
 }
 
-Encoded encode(const QString& input, const TextFormat& format) {
-    Encoded result;
-    QString text = withLineEnding(input, format.lineEnding);
-    const bool japanese = format.codec == kCp932 || format.codec == kEucJp;
-    if (format.codec == kCp932) {
+Encoder::Encoder(const TextFormat& format)
+    : format_(format),
+      encoder_(format.codec.constData(), QStringConverter::Flag::Stateless),
+      japanese_(format.codec == kCp932 || format.codec == kEucJp),
+      cp932_(format.codec == kCp932) {
+    if (format.bom) {
+        result_.bytes = format.codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
+                        : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
+                                                     : QByteArray("\xFE\xFF");
+    }
+}
+
+void Encoder::appendLineBreak() {
+    static const QString crlf = QStringLiteral("\r\n");
+    static const QString lf = QStringLiteral("\n");
+    static const QString cr = QStringLiteral("\r");
+    append(format_.lineEnding == LineEnding::CRLF ? crlf
+           : format_.lineEnding == LineEnding::LF ? lf
+                                                  : cr);
+}
+
+void Encoder::append(QStringView input) {
+    if (!encoder_.isValid()) {
+        result_.unencodable = input.left(1).toString();
+        return;
+    }
+    QStringView text = input;
+    if (cp932_) {
         // The characters Windows writes through their full-width twins.
         static const QHash<char16_t, char16_t> oneWay = {{0x301C, 0xFF5E}, {0x2212, 0xFF0D},
                                                          {0x2016, 0x2225}, {0x00A2, 0xFFE0},
                                                          {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
-        for (QChar& c : text) {
+        scratch_ = input.toString();
+        for (QChar& c : scratch_) {
             if (const auto it = oneWay.constFind(c.unicode()); it != oneWay.cend()) {
                 c = QChar(*it);
             } else {
                 c = QChar(cp932ControlToIcu(c.unicode()));
             }
         }
+        text = scratch_;
     }
-    QStringEncoder encoder(format.codec.constData(), QStringConverter::Flag::Stateless);
-    if (!encoder.isValid()) {
-        result.unencodable = text.left(1);
-        return result;
-    }
-    if (format.bom) {
-        result.bytes = format.codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
-                       : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
-                                                    : QByteArray("\xFE\xFF");
-    }
-    QHash<char32_t, bool> checked;
     qsizetype runStart = 0;
     const auto flush = [&](qsizetype end) {
         if (end > runStart) {
-            result.bytes += encoder.encode(QStringView(text).sliced(runStart, end - runStart));
+            result_.bytes += encoder_.encode(text.sliced(runStart, end - runStart));
         }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (isEscape(c) && (i == 0 || !text[i - 1].isHighSurrogate())) {
             flush(i);
-            result.bytes += char(c.unicode() - kEscapeBase);
+            result_.bytes += char(c.unicode() - kEscapeBase);
             runStart = i + 1;
             continue;
         }
-        if (!japanese || c.unicode() < 0x80) {
+        if (!japanese_ || c.unicode() < 0x80) {
             continue;
         }
-        // Each distinct character is tried once on its own.
         char32_t code = c.unicode();
         qsizetype width = 1;
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text[i + 1]);
             width = 2;
         }
-        if (const auto preferred = format.preferredBytes.constFind(code);
-            preferred != format.preferredBytes.cend()) {
+        if (const auto preferred = format_.preferredBytes.constFind(code);
+            preferred != format_.preferredBytes.cend()) {
             flush(i);
-            result.bytes += *preferred;
+            result_.bytes += *preferred;
             runStart = i + width;
             i += width - 1;
             continue;
         }
-        auto it = checked.find(code);
-        if (it == checked.end()) {
-            QStringEncoder probe(format.codec.constData(), QStringConverter::Flag::Stateless);
-            const QByteArray bytes = probe.encode(QStringView(text).sliced(i, width));
-            it = checked.insert(code, !probe.hasError() && !bytes.isEmpty());
+        // Each distinct character is tried once on its own.
+        auto it = checked_.find(code);
+        if (it == checked_.end()) {
+            QStringEncoder probe(format_.codec.constData(), QStringConverter::Flag::Stateless);
+            const QByteArray bytes = probe.encode(text.sliced(i, width));
+            it = checked_.insert(code, !probe.hasError() && !bytes.isEmpty());
             if (!*it) {
-                result.unencodable += QStringView(text).sliced(i, width);
+                result_.unencodable += text.sliced(i, width);
             }
         }
         i += width - 1;
     }
     flush(text.size());
-    if (encoder.hasError() && result.unencodable.isEmpty()) {
-        result.unencodable = QStringLiteral("?");
+}
+
+Encoded Encoder::finish() {
+    if (encoder_.hasError() && result_.unencodable.isEmpty()) {
+        result_.unencodable = QStringLiteral("?");
     }
-    if (!result.ok()) {
-        result.bytes.clear();
+    if (!result_.ok()) {
+        result_.bytes.clear();
     }
-    return result;
+    return std::move(result_);
+}
+
+Encoded encode(const QString& input, const TextFormat& format) {
+    Encoder encoder(format);
+    encoder.append(withLineEnding(input, format.lineEnding));
+    return encoder.finish();
 }
 
 TextFormat defaultFormat() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringEncoder>
 
 // Bytes <-> text for plain text documents: detection on open, and a save that writes back the
 // encoding and line ending a document was read with. Bytes that decode in no encoding are kept as
@@ -45,6 +46,25 @@ QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damag
 // Encodes text whose line breaks may be any of CRLF, LF and CR, writing every break as the
 // format's line ending.
 Encoded encode(const QString& text, const TextFormat& format);
+
+// The same, piece by piece (the lines of a document): what append() is given is written as it is,
+// line breaks included, and appendLineBreak() writes the format's own.
+class Encoder {
+public:
+    explicit Encoder(const TextFormat& format);
+    void append(QStringView text);
+    void appendLineBreak();
+    Encoded finish();
+
+private:
+    TextFormat format_;
+    QStringEncoder encoder_;
+    bool japanese_;
+    bool cp932_;
+    QHash<char32_t, bool> checked_;
+    QString scratch_;
+    Encoded result_;
+};
 
 // What a new document is written in: the desktop's codeset (UTF-8 on a usual Linux desktop, a
 // Japanese codeset where the locale names one) and the platform's line ending.
