@@ -1,8 +1,10 @@
 #include "document/RichTextControl.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -391,6 +393,9 @@ void RichTextControl::replaceLineSeparators(int from, int to) {
 }
 
 namespace {
+const QString kClosedWhileReading = QStringLiteral("読み込み中にウィンドウが閉じられました。");
+// Characters inserted between two looks at the user's events while a large file is read.
+constexpr qsizetype kChunkChars = 1 << 20;
 const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
 
 // The lines of a text as the line-by-line reading sees them: a line ends at CR or CRLF, a lone
@@ -436,17 +441,48 @@ RichTextControl::FileResult RichTextControl::FillFromFile(const QString& path, i
     return result;
 }
 
-RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(const QString& path) {
+RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
+    const QString& path, const std::function<void(int)>& progress) {
     FileResult result;
     QByteArray bytes;
     if (!fileio::readAll(path, &bytes, &result.error)) {
         return result;
     }
     const encoding::Decoded decoded = encoding::decode(bytes);
+    bytes.clear();
     PlainFormat = decoded.format;
     result.damaged = decoded.damaged;
-    SetText(QString());
-    SetText(linesWithCrLf(decoded.text));
+    const QString text = linesWithCrLf(decoded.text);
+    if (text.size() <= kChunkChars) {
+        SetText(text);
+        result.ok = true;
+        return result;
+    }
+    // A large file goes in in chunks that end at a line break, with the user's events let run
+    // between them; the window may be closed meanwhile.
+    const QPointer<RichTextControl> self(this);
+    document()->clear();
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = std::min(text.size(), start + kChunkChars);
+        if (end < text.size()) {
+            end = text.lastIndexOf(u'\n', end - 1) + 1;
+        }
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text.sliced(start, end - start));
+        start = end;
+        if (progress) {
+            progress(static_cast<int>(100 * start / text.size()));
+        }
+        QCoreApplication::processEvents();
+        if (!self) {
+            result.error = kClosedWhileReading;
+            return result;
+        }
+    }
+    document()->setUndoRedoEnabled(true);
+    moveCursor(QTextCursor::Start);
     result.ok = true;
     return result;
 }

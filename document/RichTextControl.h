@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextEdit>
+#include <functional>
 #include <optional>
 
 #include "files/encoding/TextEncoding.h"
@@ -90,7 +91,11 @@ public:
     FileResult FillFromFile(const QString& path, int type);
     // Plain text read line by line: a line ends at CR or CRLF, and every line is followed by
     // "\r\n".
-    FileResult FillFromFileLineByLine(const QString& path);
+    // A large file is inserted in chunks, letting the user's events run between them and
+    // reporting the percentage read; the control may be destroyed meanwhile, which ends the
+    // reading with a failure (the caller must then not touch it).
+    FileResult FillFromFileLineByLine(const QString& path,
+                                      const std::function<void(int)>& progress = {});
     FileResult SaveFile(const QString& path, int type) const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
@@ -22,6 +23,7 @@ const QString kWarningTitle = QStringLiteral("警告");
 const QString kCannotOpen = QStringLiteral("ファイルを開けませんでした。\n%1\n%2");
 const QString kCannotSave =
     QStringLiteral("ファイルを保存できませんでした。ファイルは元のままです。\n%1\n%2");
+const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
 const QString kDamaged = QStringLiteral(
     "このファイルには %2 として読めないバイトが含まれています(破損したファイルか、"
@@ -34,6 +36,7 @@ void warn(Workspace& workspace, QWidget* parent, const QString& text) {
 
 // Steps 4 to 9 of the open command, after the dialog or with a path from the command line.
 bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
+    const QPointer<TextForm> guard(form);
     CommonDialog& dialog = form->Dialog;
     workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial), dialog.FileTitle);
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
@@ -49,7 +52,12 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
                 read = form->TextErea->FillFromFile(dialog.FileName, 1);
                 break;
             case FileType::ReadMode::LineByLine:
-                read = form->TextErea->FillFromFileLineByLine(dialog.FileName);
+                read = form->TextErea->FillFromFileLineByLine(
+                    dialog.FileName,
+                    [&workspace](int percent) { workspace.setPanel(5, kReading.arg(percent)); });
+                if (!guard) {
+                    return false;  // closed while it was being read
+                }
                 break;
         }
     }

@@ -83,6 +83,8 @@ void TestEncoding::roundTripsByteForByte_data() {
         "\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60"
         "\x0d\x0a\x82\xa0",
         16);
+    QTest::newRow("cp932 control codes")
+        << sjis(QStringLiteral("ソース")) + QByteArray("\x1a\x1c\x7f");
     QTest::newRow("cp932 lf") << sjis(QStringLiteral("ソース\n表示\n"));
     QTest::newRow("euc-jp") << euc(QStringLiteral("日本語の文章\n"));
     QTest::newRow("empty") << QByteArray();
@@ -98,6 +100,9 @@ void TestEncoding::roundTripsByteForByte() {
 }
 
 void TestEncoding::cp932WritesOneWayCharactersAsWindows() {
+    // Bytes below 0x80 read as themselves, as on Windows.
+    QCOMPARE(decode(sjis(QStringLiteral("ソ")) + "\x1a\x1c\x7f").text,
+             QStringLiteral("ソ\u001a\u001c\u007f"));
     const TextFormat cp932{"Shift_JIS", false, LineEnding::CRLF, {}};
     const Encoded e = encode(QStringLiteral("〜−‖¢£¬"), cp932);
     QVERIFY(e.ok());

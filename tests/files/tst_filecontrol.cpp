@@ -1,11 +1,14 @@
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "../support/MainFixture.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
+#include "shell/StatusPanels.h"
 
 namespace {
 QByteArray readBytes(const QString& path) {
@@ -38,6 +41,7 @@ private slots:
     void unencodableCharactersAreRefused();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
+    void largeLineByLineFileInChunks();
 
 private:
     QTemporaryDir dir;
@@ -281,6 +285,41 @@ void TestFileControl::richTextByTheFileName() {
     QCOMPARE(f.editor()->Text(), QString::fromLatin1(rich));
     f.choose("Writing");
     QCOMPARE(readBytes(dir.filePath("memo.RTF")), rich);
+}
+
+void TestFileControl::largeLineByLineFileInChunks() {
+    const QString path = dir.filePath("big.ini");
+    const QByteArray line = QStringLiteral("キー=値 value\r").toUtf8();
+    writeBytes(path, line.repeated(250000));  // 3 M characters with their breaks
+    MainFixture f;
+    QStringList progress;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (progress.isEmpty() || progress.last() != f.panel(5)) {
+            progress << f.panel(5);
+        }
+    });
+    watch.start(0);
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    watch.stop();
+    QCOMPARE(f.editor()->TextLength(), 250000 * 12);
+    QVERIFY(f.editor()->Text().startsWith(QStringLiteral("キー=値 value\r\nキー")));
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QVERIFY2(progress.filter("%").size() >= 2, qPrintable(progress.join(" | ")));
+    // Closed while it is being read (its text differs from nothing yet, so the close asks): the
+    // open ends and nothing is left of it.
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    QTimer::singleShot(0, [&f] {
+        if (TextForm* loading = f.m().registry().document("Tab:3")) {
+            loading->close();
+        }
+    });
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.m().registry().count(), 2);
+    QCOMPARE(f.registryFault(), QString());
 }
 
 QTEST_MAIN(TestFileControl)
