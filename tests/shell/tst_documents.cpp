@@ -248,8 +248,13 @@ void TestDocuments::closingTheMiddleDocumentKeepsPairs() {
     MainFixture f;
     f.choose("NewPages");
     f.choose("NewPages");
+    f.m().TabList->setCurrentIndex(1);
+    f.clickTool("ToolBold");
+    QVERIFY(f.checked("ToolBold"));
     f.choose("Locks");
     f.m().registry().document("Tab:2")->close();
+    // The document that becomes active has none of them: the toggles were released on close.
+    QVERIFY(!f.checked("ToolBold"));
     QCOMPARE(f.tabKeys(), (QStringList{"Tab:1", "Tab:3"}));
     QCOMPARE(f.listRows(), (QStringList{"新規(1)", "新規(3)"}));
     QCOMPARE(f.registryFault(), QString());
