@@ -1,8 +1,9 @@
-// Opening and saving large files. Each scenario runs in a child process of its own so that its
-// peak memory is its own:
+// Opening and saving large files. Each scenario runs in child processes of its own (three runs,
+// the median time) so that its peak memory is its own:
 //   bench_files                 all scenarios, as a table
 //   bench_files open|bare PATH  one open, with the editor or with a bare QTextEdit
 //   bench_files save|write MB   one save of a document, or one write() of the same bytes
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <sys/resource.h>
 
 #include "BenchUtil.h"
 #include "document/RichTextControl.h"
@@ -36,7 +36,9 @@ QString sampleText(qsizetype bytes) {
     return line.repeated(bytes / lineBytes);
 }
 
-void idle() { QApplication::processEvents(); }
+void idle() {
+    QApplication::processEvents();
+}
 
 int openOnce(bool editor, const QString& path) {
     QtPrompter prompter;
@@ -93,20 +95,42 @@ int saveOnce(bool editor, int megabytes, const QString& dir) {
     return 0;
 }
 
-// Runs one scenario in a child; its time and peak memory.
+// Runs one scenario in a child, three times; the median time and the largest peak memory.
 std::pair<double, long> child(const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    p.waitForFinished(600000);
-    const QStringList fields = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
-    return {fields.value(0).toDouble(), fields.value(1).trimmed().toLong()};
+    Figures times;
+    long peak = 0;
+    for (int run = 0; run < 3; ++run) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), args);
+        p.waitForFinished(600000);
+        const QStringList fields = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+        times.ms.push_back(fields.value(0).toDouble());
+        peak = std::max(peak, fields.value(1).trimmed().toLong());
+    }
+    return {times.median(), peak};
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == "phases") {
+        QtPrompter prompter;
+        SystemClock clock;
+        Main main(prompter, clock);
+        main.show();
+        idle();
+        TextForm* form = main.createDocumentWindow();
+        const double fill = timeMs([&] { form->TextErea->FillFromFile(args[1], 1); });
+        const double show = timeMs([&] {
+            main.showDocument(form);
+            idle();
+        });
+        const double text = timeMs([&] { form->textShen = form->TextErea->Text(); });
+        std::printf("fill %.0f ms, show %.0f ms, textShen %.0f ms\n", fill, show, text);
+        return 0;
+    }
     if (args.size() == 2 && (args[0] == "open" || args[0] == "bare")) {
         return openOnce(args[0] == "open", args[1]);
     }
@@ -129,16 +153,18 @@ int main(int argc, char** argv) {
         file.close();
         const auto bare = child({"bare", path});
         const auto open = child({"open", path});
-        std::printf("open %-8s: bare setPlainText %6.0f ms %5ld MB | editor %6.0f ms %5ld MB | +%.0f%%\n",
-                    s.name, bare.first, bare.second, open.first, open.second,
-                    100.0 * (open.first - bare.first) / bare.first);
+        std::printf(
+            "open %-8s: bare setPlainText %6.0f ms %5ld MB | editor %6.0f ms %5ld MB | +%.0f%%\n",
+            s.name, bare.first, bare.second, open.first, open.second,
+            100.0 * (open.first - bare.first) / bare.first);
     }
     const auto write = child({"write", "50", dir.path()});
     const auto save = child({"save", "50", dir.path()});
     qputenv("ZEPHALT_BENCH_ATOMIC", "1");
     const auto atomic = child({"write", "50", dir.path()});
-    std::printf("save 50 MB : one write() %6.0f ms | the same bytes through QSaveFile, "
-                "checked, with its fsync %6.0f ms | editor save %6.0f ms | ratio %.2f\n",
-                write.first, atomic.first, save.first, save.first / write.first);
+    std::printf(
+        "save 50 MB : one write() %6.0f ms | the same bytes through QSaveFile, "
+        "checked, with its fsync %6.0f ms | editor save %6.0f ms | ratio %.2f\n",
+        write.first, atomic.first, save.first, save.first / write.first);
     return 0;
 }

@@ -20,10 +20,24 @@ namespace {
 
 constexpr int kDefaultFontPoints = 9;
 
-QString fromQtText(QString text) {
-    // Qt keeps a paragraph separator per block; the program sees "\r\n".
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
+// Qt keeps a paragraph separator per block; the program and the files see a line ending. One
+// pass: QString::replace takes seconds to widen half a million separators in 50 MB.
+QString withBreaks(const QString& raw, QStringView eol) {
+    const QChar separator = QChar::ParagraphSeparator;
+    QString out;
+    out.reserve(raw.size() + raw.count(separator) * (eol.size() - 1));
+    qsizetype start = 0;
+    for (qsizetype at = raw.indexOf(separator); at >= 0; at = raw.indexOf(separator, start)) {
+        out.append(QStringView(raw).sliced(start, at - start));
+        out.append(eol);
+        start = at + 1;
+    }
+    out.append(QStringView(raw).sliced(start));
+    return out;
+}
+
+QString fromQtText(const QString& text) {
+    return withBreaks(text, u"\r\n");
 }
 
 }  // namespace
@@ -493,8 +507,8 @@ RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int t
         result.ok = fileio::writeAtomically(path, rtf::write(*document()), &result.error);
         return result;
     }
-    // The raw text with its block separators turned into the file's line ending in place: two
-    // passes over the text, where building Text() and converting it would take five.
+    // The raw text with its block separators as the file's line ending: two passes over the
+    // text, where building Text() and converting it would take more.
     QString raw = document()->toRawText();
     switch (PlainFormat.lineEnding) {
         case encoding::LineEnding::LF:
