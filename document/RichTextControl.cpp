@@ -81,6 +81,44 @@ void RichTextControl::SetText(const QString& text) {
     setPlainText(text);
 }
 
+const QString& RichTextControl::CachedText() const {
+    // The revision moves with every edit (and with formatting, which costs a rebuild only).
+    if (cachedRevision_ != document()->revision() || cachedText_.size() != TextLength()) {
+        cachedText_ = Text();
+        cachedRevision_ = document()->revision();
+    }
+    return cachedText_;
+}
+
+void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const QString& with) {
+    const QString& text = CachedText();
+    // Qt counts one character per line break: a program position less the breaks before it.
+    QList<int> qtStarts;
+    qtStarts.reserve(starts.size());
+    qsizetype scanned = 0;
+    int breaks = 0;
+    const QStringView crlf = u"\r\n";
+    for (int start : starts) {
+        breaks += static_cast<int>(QStringView(text).sliced(scanned, start - scanned).count(crlf));
+        scanned = start;
+        qtStarts.append(start - breaks);
+    }
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    // From the end, so that the positions still to come stay valid.
+    for (auto it = qtStarts.crbegin(); it != qtStarts.crend(); ++it) {
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
+        cursor.insertText(with);
+    }
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    setTextCursor(cursor);
+    setCurrentCharFormat(QTextCharFormat());
+}
+
 int RichTextControl::TextLength() const {
     const QTextDocument* doc = document();
     // characterCount() includes the final block's separator; every other separator is two.

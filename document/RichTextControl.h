@@ -99,6 +99,15 @@ public:
     FileResult SaveFile(const QString& path, int type) const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
+    // Text(), kept until the document next changes: repeated searches in a large document do not
+    // copy it on every press.
+    const QString& CachedText() const;
+
+    // Puts with in place of the length characters at each of the 0-based program positions
+    // (ascending, not overlapping, no line break inside), drops all formatting, and makes the
+    // whole a single step of undo. Works through edits, not by assigning the whole text.
+    void ReplaceRanges(const QList<int>& starts, int length, const QString& with);
+
     // Position translation, exposed for the search and file code.
     int toQtPosition(int programPosition) const;
     int toProgramPosition(int qtPosition) const;
@@ -129,4 +138,6 @@ private:
     // an edit touched.
     mutable bool allLinesDirty_ = true;
     mutable QList<std::pair<int, int>> dirtyRanges_;
+    mutable QString cachedText_;
+    mutable int cachedRevision_ = -1;
 };

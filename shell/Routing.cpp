@@ -4,6 +4,8 @@
 #include "editing/Formatting.h"
 #include "editing/WrapLock.h"
 #include "files/FileControl.h"
+#include "search/SearchForm.h"
+#include "search/SearchOnForm.h"
 #include "shell/Main.h"
 #include "shell/MenuControl.h"
 
@@ -32,6 +34,8 @@ void Main::bindCommands() {
     both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
 
+    both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
+    both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });
     both("FontSet", "ToolFontSet", [&ws] { Formatting::FontSet(ws); });
     bind(QStringLiteral("ToolBold"), [&ws] { Formatting::ToggleBold(ws); });
     bind(QStringLiteral("ToolItalic"), [&ws] { Formatting::ToggleItalic(ws); });
@@ -57,8 +61,7 @@ void Main::bindCommands() {
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
     for (const char* name :
-         {"PrintOut", "ToolPrint", "GetSouce", "Searching", "ToolSarch", "SearchOn", "ToolSarchOn",
-          "Sien", "HtmlView", "BJ", "HL", "VersionChecks"}) {
+         {"PrintOut", "ToolPrint", "GetSouce", "Sien", "HtmlView", "BJ", "HL", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

@@ -1,0 +1,76 @@
+#include "search/SearchForm.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "document/RichTextControl.h"
+#include "document/Workspace.h"
+#include "platform/Prompter.h"
+#include "search/Search.h"
+
+namespace {
+const QString kCaption = QStringLiteral(" 検 索");
+const QString kShown = QStringLiteral("検索フォームを表示しました。");
+const QString kHidden = QStringLiteral("検索フォームを非表示にしました。");
+const QString kDirection = QStringLiteral("検索する方向:");
+const QString kUp = QStringLiteral("上へ");
+const QString kDown = QStringLiteral("下へ");
+const QString kSearch = QStringLiteral("検索");
+const QString kCancel = QStringLiteral("キャンセル");
+}  // namespace
+
+SearchForm::SearchForm(Workspace& workspace, QWidget* owner)
+    : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5115, 1170) {
+    setObjectName(QStringLiteral("SearchForm"));
+    addLabel("Label1(1)", kDirection, twipsRect(120, 480, 1215, 255));
+    Upward = new QRadioButton(kUp, this);
+    Upward->setObjectName(QStringLiteral("Option1(0)"));
+    Upward->setGeometry(twipsRect(1440, 480, 1215, 255));
+    Downward = new QRadioButton(kDown, this);
+    Downward->setObjectName(QStringLiteral("Option1(1)"));
+    Downward->setGeometry(twipsRect(2760, 480, 1095, 255));
+    Downward->setChecked(true);
+    auto* direction = new QButtonGroup(this);
+    direction->addButton(Upward);
+    direction->addButton(Downward);
+    Kenst = addButton("Kenst", kSearch, twipsRect(3960, 120, 1095, 255));
+    Kenst->setEnabled(false);
+    Kenst->setDefault(true);
+    Cansels = addButton("Cansels", kCancel, twipsRect(3960, 480, 1095, 255));
+    Check1->setGeometry(twipsRect(240, 840, 2535, 255));
+    connect(Text1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Kenst->setEnabled(!text.isEmpty()); });
+    connect(Kenst, &QPushButton::clicked, this, &SearchForm::Search);
+    connect(Cansels, &QPushButton::clicked, this, [this] {
+        Text1->clear();
+        close();
+    });
+}
+
+void SearchForm::Search() {
+    const QString what = Text1->text();
+    if (what.isEmpty()) {
+        workspace_.prompter().beep();
+        return;
+    }
+    RichTextControl* control = activeControl();
+    if (!control) {
+        return;
+    }
+    if (Downward->isChecked()) {
+        findDownward(*control, what);
+    } else {
+        SearchStart = control->SelStart() + control->SelLength() - 1;
+        FoundPos = search::findUp(control->CachedText(), what, control->SelStart(),
+                                  control->SelLength(), CompareMode);
+        if (FoundPos > 0) {
+            selectMatch(*control, static_cast<int>(what.size()));
+        }
+    }
+    if (FoundPos == 0) {
+        showNotFound(what);
+    }
+}

@@ -1,0 +1,104 @@
+#include "search/SearchWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "document/RichTextControl.h"
+#include "document/TextForm.h"
+#include "document/Workspace.h"
+#include "platform/Prompter.h"
+#include "platform/Twips.h"
+#include "search/Search.h"
+
+namespace {
+const QString kFindLabel = QStringLiteral("検索する文字列:");
+const QString kCaseLabel = QStringLiteral("大文字小文字を区別する");
+const QString kCancel = QStringLiteral("キャンセル");
+const QString kNotFound = QStringLiteral("文字列:\"%1\"は見つかりませんでした。");
+const QString kNotFoundTitle = QStringLiteral("検索エラー");
+}  // namespace
+
+SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& texts, int widthTwips,
+                           int heightTwips)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      workspace_(workspace),
+      texts_(texts) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(texts.caption);
+    setFixedSize(twips::toPixels(widthTwips, this), twips::toPixels(heightTwips, this));
+    addLabel("Label1(0)", kFindLabel, twipsRect(0, 120, 1575, 255));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twipsRect(1320, 120, 2535, 270));
+    Check1 = new QCheckBox(kCaseLabel, this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    connect(Check1, &QCheckBox::clicked, this,
+            [this](bool checked) { CompareMode = checked ? search::Exact : search::IgnoreCase; });
+}
+
+QRect SearchWindow::twipsRect(int x, int y, int width, int height) const {
+    return {twips::toPixels(x, this), twips::toPixels(y, this), twips::toPixels(width, this),
+            twips::toPixels(height, this)};
+}
+
+QLabel* SearchWindow::addLabel(const char* name, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton* SearchWindow::addButton(const char* name, const QString& text, QRect geometry) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+RichTextControl* SearchWindow::activeControl() {
+    TextForm* form = workspace_.activeDocument();
+    if (!form) {
+        workspace_.prompter().beep();
+        return nullptr;
+    }
+    return form->TextErea;
+}
+
+bool SearchWindow::findDownward(RichTextControl& control, const QString& what) {
+    SearchStart = control.SelStart() + control.SelLength() + 1;
+    FoundPos = search::findDown(control.CachedText(), what, SearchStart, CompareMode);
+    if (FoundPos > 0) {
+        selectMatch(control, static_cast<int>(what.size()));
+    }
+    return FoundPos > 0;
+}
+
+void SearchWindow::selectMatch(RichTextControl& control, int length) {
+    control.SetSelStart(FoundPos - 1);
+    control.SetSelLength(length);
+}
+
+void SearchWindow::showNotFound(const QString& what) {
+    workspace_.prompter().message(this, kNotFound.arg(what), kNotFoundTitle, Prompter::Icon::None,
+                                  Prompter::Buttons::Ok);
+}
+
+void SearchWindow::showAndReport() {
+    show();
+    Text1->setFocus();
+    workspace_.setPanel(5, texts_.shown);
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event) {
+    CompareMode = search::IgnoreCase;
+    FoundPos = 0;
+    SearchStart = 0;
+    workspace_.setPanel(5, texts_.hidden);
+    QDialog::closeEvent(event);
+}

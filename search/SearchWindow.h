@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RichTextControl;
+class Workspace;
+
+// What the find and replace windows share: a modeless, fixed-size tool window owned by the main
+// window, the search string Text1, the case check box Check1, the cancel button, the fields
+// CompareMode and FoundPos, and the not-found message.
+class SearchWindow : public QDialog {
+    Q_OBJECT
+public:
+    // 0: exact; 1: letter case ignored (the state at load).
+    int CompareMode = 1;
+    // 1-based position of the last match; 0 after a search that found nothing.
+    int FoundPos = 0;
+    // Where the last search started.
+    int SearchStart = 0;
+
+    QLineEdit* Text1;
+    QCheckBox* Check1;
+    QPushButton* Cansels;
+
+protected:
+    struct Texts {
+        QString caption;
+        QString shown;
+        QString hidden;
+    };
+    SearchWindow(Workspace& workspace, QWidget* owner, const Texts& texts, int widthTwips,
+                 int heightTwips);
+
+    // The window's controls are placed by their designed rectangles, in twips.
+    QRect twipsRect(int x, int y, int width, int height) const;
+    QLabel* addLabel(const char* name, const QString& text, QRect geometry);
+    QPushButton* addButton(const char* name, const QString& text, QRect geometry);
+
+    // The active document's control, or a beep and nullptr when none is open.
+    RichTextControl* activeControl();
+    // Downward from the selection; selects the match. Returns whether it found one.
+    bool findDownward(RichTextControl& control, const QString& what);
+    void selectMatch(RichTextControl& control, int length);
+    void showNotFound(const QString& what);
+
+    Workspace& workspace_;
+
+    // Toggles the window of this type owned by owner: closes it when open, else creates and shows
+    // it and reports so.
+    template <typename Window>
+    static void toggle(Workspace& workspace, QWidget* owner) {
+        if (auto* open = owner->findChild<Window*>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->close();
+            return;
+        }
+        (new Window(workspace, owner))->showAndReport();
+    }
+    void showAndReport();
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Texts texts_;
+};

@@ -1,0 +1,236 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "../support/MainFixture.h"
+#include "search/Search.h"
+#include "search/SearchForm.h"
+#include "search/SearchOnForm.h"
+
+class TestSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void find_data();
+    void find();
+    void replaceAll_data();
+    void replaceAll();
+    void findWindow();
+    void findWindowUpwardAndCase();
+    void replaceWindow();
+    void replaceAllInTheDocument();
+};
+
+void TestSearch::find_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("found");  // 1-based, 0: the not-found message
+    QTest::newRow("down first") << "abcabc" << 0 << 0 << false << 1 << "abc" << 1;
+    QTest::newRow("down second") << "abcabc" << 0 << 3 << false << 1 << "abc" << 4;
+    QTest::newRow("down third") << "abcabc" << 3 << 3 << false << 1 << "abc" << 0;
+    QTest::newRow("down from the end") << "abc" << 1 << 2 << false << 1 << "c" << 0;
+    QTest::newRow("up ending at the caret") << "xxabc" << 5 << 0 << true << 1 << "abc" << 0;
+    QTest::newRow("up at the very start") << "xxabc" << 0 << 0 << true << 1 << "x" << 1;
+    QTest::newRow("up after one character") << "xxabc" << 1 << 0 << true << 1 << "x" << 0;
+    QTest::newRow("up overlapping") << "aaaa" << 2 << 2 << true << 1 << "aa" << 2;
+    QTest::newRow("up from a match") << "abcabc" << 3 << 3 << true << 1 << "abc" << 1;
+    QTest::newRow("case ignored") << "xabc" << 0 << 0 << false << 1 << "ABC" << 2;
+    QTest::newRow("case kept") << "xabc" << 0 << 0 << false << 0 << "ABC" << 0;
+    QTest::newRow("line break is two") << "a\r\nb" << 0 << 0 << false << 1 << "b" << 4;
+    QTest::newRow("full-width") << "日本ａｂｃ" << 0 << 0 << false << 1 << "ＡＢＣ" << 3;
+    QTest::newRow("full-width exact") << "日本ａｂｃ" << 0 << 0 << false << 0 << "ＡＢＣ" << 0;
+    QTest::newRow("greek") << "λόγος ΑΒΓ" << 0 << 0 << false << 1 << "αβγ" << 7;
+    QTest::newRow("cyrillic") << "Привет" << 0 << 0 << true << 1 << "ПРИ" << 0;
+    QTest::newRow("cyrillic from the end") << "Привет" << 6 << 0 << true << 1 << "ПРИ" << 1;
+    const QString longText = QString("x").repeated(70000) + "needle";
+    QTest::newRow("beyond 32767 down") << longText << 40000 << 0 << false << 1 << "needle" << 70001;
+    QTest::newRow("beyond 32767 up")
+        << longText + "!" << 70007 << 0 << true << 1 << "needle" << 70001;
+}
+
+void TestSearch::find() {
+    QFETCH(QString, text);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(bool, up);
+    QFETCH(int, mode);
+    QFETCH(QString, what);
+    const int found = up ? search::findUp(text, what, selStart, selLength, mode)
+                         : search::findDown(text, what, selStart + selLength + 1, mode);
+    QTEST(found, "found");
+}
+
+void TestSearch::replaceAll_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("with");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("banana") << "banana"
+                            << "a"
+                            << "o" << 1 << "bonono";
+    QTest::newRow("not overlapping") << "aaaa"
+                                     << "aa"
+                                     << "a" << 1 << "aa";
+    QTest::newRow("replacement not searched again") << "aa"
+                                                    << "a"
+                                                    << "aa" << 1 << "aaaa";
+    QTest::newRow("case ignored") << "ABC abc Abc"
+                                  << "ABC"
+                                  << "x" << 1 << "x x x";
+    QTest::newRow("case kept") << "ABC abc Abc"
+                               << "ABC"
+                               << "x" << 0 << "x abc Abc";
+    QTest::newRow("across lines") << "ab\r\nab"
+                                  << "b"
+                                  << "ビー" << 1 << "aビー\r\naビー";
+}
+
+void TestSearch::replaceAll() {
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    QFETCH(QString, with);
+    QFETCH(int, mode);
+    QTEST(search::replaceAll(text, what, with, mode), "result");
+}
+
+void TestSearch::findWindow() {
+    MainFixture f;
+    f.editor()->SetText("abcabc");
+    f.clickTool("ToolSarch");
+    auto* window = f.m().findChild<SearchForm*>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QString(" 検 索"));
+    QCOMPARE(f.panel(5), QString("検索フォームを表示しました。"));
+    QVERIFY(!window->Kenst->isEnabled());
+    QVERIFY(window->Downward->isChecked());
+    QCOMPARE(window->CompareMode, 1);
+    QTest::keyClicks(window->Text1, "abc");
+    QVERIFY(window->Kenst->isEnabled());
+    // Enter presses the default button.
+    QTest::keyClick(window->Text1, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 0);
+    QCOMPARE(f.editor()->SelLength(), 3);
+    QTest::keyClick(window->Text1, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 3);
+    QCOMPARE(window->FoundPos, 4);
+    QTest::mouseClick(window->Kenst, Qt::LeftButton);
+    QCOMPARE(window->FoundPos, 0);
+    QCOMPARE(f.prompter.asked.size(), 1);
+    QCOMPARE(f.prompter.asked[0].text, QString("文字列:\"abc\"は見つかりませんでした。"));
+    QCOMPARE(f.prompter.asked[0].title, QString("検索エラー"));
+    QCOMPARE(f.prompter.asked[0].icon, Prompter::Icon::None);
+    QCOMPARE(f.editor()->SelStart(), 3);
+    // The cancel button empties the string and closes; reopening starts afresh.
+    QTest::mouseClick(window->Cansels, Qt::LeftButton);
+    QCOMPARE(f.panel(5), QString("検索フォームを非表示にしました。"));
+    QTRY_VERIFY(!f.m().findChild<SearchForm*>());
+    f.choose("Searching");
+    window = f.m().findChild<SearchForm*>();
+    QVERIFY(window->Text1->text().isEmpty());
+    QVERIFY(window->Downward->isChecked());
+    QVERIFY(!window->Check1->isChecked());
+    // The toggle closes it again.
+    f.choose("Searching");
+    QCOMPARE(f.panel(5), QString("検索フォームを非表示にしました。"));
+}
+
+void TestSearch::findWindowUpwardAndCase() {
+    MainFixture f;
+    f.editor()->SetText("a\r\nb ABC abc");
+    f.choose("Searching");
+    auto* window = f.m().findChild<SearchForm*>();
+    window->Text1->setText("b");
+    window->Search();
+    QCOMPARE(f.editor()->SelStart(), 3);
+    window->Text1->setText("abc");
+    QTest::mouseClick(window->Check1, Qt::LeftButton);
+    QCOMPARE(window->CompareMode, 0);
+    f.editor()->SetSelStart(f.editor()->TextLength());
+    QTest::mouseClick(window->Upward, Qt::LeftButton);
+    window->Search();
+    QCOMPARE(window->FoundPos, 0);  // ends at the caret
+    f.editor()->SetSelStart(0);
+    QTest::mouseClick(window->Downward, Qt::LeftButton);
+    window->Search();
+    QCOMPARE(f.editor()->SelStart(), 9);
+    QTest::mouseClick(window->Check1, Qt::LeftButton);
+    QCOMPARE(window->CompareMode, 1);
+    f.editor()->SetSelStart(0);
+    window->Search();
+    QCOMPARE(f.editor()->SelStart(), 5);
+    // With no document open the button only beeps.
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    f.active()->close();
+    QVERIFY(!f.active());
+    window->Search();
+    QCOMPARE(f.prompter.beeps, 1);
+}
+
+void TestSearch::replaceWindow() {
+    MainFixture f;
+    f.editor()->SetText("abcabc");
+    f.clickTool("ToolSarchOn");
+    auto* window = f.m().findChild<SearchOnForm*>();
+    QCOMPARE(window->windowTitle(), QString(" 置 換"));
+    QCOMPARE(f.panel(5), QString("置換フォームを表示しました。"));
+    QTest::keyClicks(window->Text1, "abc");
+    // The replacement must not be empty.
+    QVERIFY(!window->Kenst->isEnabled());
+    QVERIFY(!window->Allh->isEnabled());
+    QTest::keyClicks(window->Text2, "xy");
+    QVERIFY(window->Kenst->isEnabled());
+    QVERIFY(window->Allh->isEnabled());
+    QVERIFY(!window->Okika->isEnabled());
+    QTest::keyClick(window->Text2, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 0);
+    QCOMPARE(f.editor()->SelLength(), 3);
+    QVERIFY(window->Okika->isEnabled());
+    QTest::mouseClick(window->Okika, Qt::LeftButton);
+    QCOMPARE(f.editor()->Text(), QString("xyabc"));
+    QCOMPARE(f.editor()->SelStart(), 0);
+    QCOMPARE(f.editor()->SelLength(), 2);
+    QVERIFY(!window->Okika->isEnabled());
+    QTest::mouseClick(window->Kenst, Qt::LeftButton);
+    QCOMPARE(f.editor()->SelStart(), 2);
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    QTest::mouseClick(window->Cansels, Qt::LeftButton);
+    QCOMPARE(f.panel(5), QString("置換フォームを非表示にしました。"));
+}
+
+void TestSearch::replaceAllInTheDocument() {
+    MainFixture f;
+    f.editor()->SetText("banana\r\nBANANA");
+    f.choose("SearchOn");
+    auto* window = f.m().findChild<SearchOnForm*>();
+    window->Text1->setText("a");
+    window->Text2->setText("o");
+    // Only before the caret: nothing to replace.
+    f.editor()->SetSelStart(f.editor()->TextLength());
+    window->ReplaceAll();
+    QCOMPARE(f.prompter.asked.last().text, QString("文字列:aは見つかりませんでした。"));
+    QCOMPARE(f.prompter.asked.last().title, QString("置換エラー"));
+    QCOMPARE(f.editor()->Text(), QString("banana\r\nBANANA"));
+    // Before the last occurrence: every occurrence, also those before the caret.
+    f.editor()->SetSelStart(3);
+    f.editor()->SetSelBold(true);
+    f.choose("Locks");
+    QTest::mouseClick(window->Allh, Qt::LeftButton);
+    QCOMPARE(f.editor()->Text(), QString("bonono\r\nBoNoNo"));
+    QCOMPARE(f.prompter.asked.last().text, QString("全て置換しました。"));
+    QCOMPARE(f.prompter.asked.last().title, QString("完了"));
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(14);
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(false));
+    // One step of undo takes it all back.
+    f.choose("Locks");
+    f.choose("Redo");
+    QCOMPARE(f.editor()->Text(), QString("banana\r\nBANANA"));
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
