@@ -90,6 +90,18 @@ const QString& RichTextControl::CachedText() const {
     return cachedText_;
 }
 
+const QString& RichTextControl::CachedFoldedText() const {
+    const QString& text = CachedText();
+    if (foldedRevision_ != cachedRevision_) {
+        cachedFolded_ = text.toCaseFolded();
+        if (cachedFolded_.size() != text.size()) {
+            cachedFolded_ = QString();
+        }
+        foldedRevision_ = cachedRevision_;
+    }
+    return cachedFolded_;
+}
+
 void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const QString& with) {
     const QString& text = CachedText();
     // Qt counts one character per line break: a program position less the breaks before it.
@@ -105,18 +117,37 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
+    // Formatting goes first, and only where there is any: re-formatting a document costs a step
+    // of undo per fragment, and the edits below multiply the fragments.
+    if (!hasUniformFormat()) {
+        cursor.select(QTextCursor::Document);
+        cursor.setCharFormat(QTextCharFormat());
+    }
     // From the end, so that the positions still to come stay valid.
     for (auto it = qtStarts.crbegin(); it != qtStarts.crend(); ++it) {
         cursor.setPosition(*it);
         cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
-        cursor.insertText(with);
+        cursor.insertText(with, QTextCharFormat());
     }
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
     cursor.endEditBlock();
     cursor.movePosition(QTextCursor::Start);
     setTextCursor(cursor);
     setCurrentCharFormat(QTextCharFormat());
+}
+
+bool RichTextControl::hasUniformFormat() const {
+    int format = -1;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int index = it.fragment().charFormatIndex();
+            if (format >= 0 && index != format) {
+                return false;
+            }
+            format = index;
+        }
+    }
+    // One format for all: plain when it sets nothing of its own.
+    return format < 0 || document()->allFormats().value(format).properties().isEmpty();
 }
 
 int RichTextControl::TextLength() const {

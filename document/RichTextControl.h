@@ -102,6 +102,9 @@ public:
     // Text(), kept until the document next changes: repeated searches in a large document do not
     // copy it on every press.
     const QString& CachedText() const;
+    // The same with letter case folded (QString::toCaseFolded), for searches that ignore case;
+    // null when folding would change the length, which would move positions.
+    const QString& CachedFoldedText() const;
 
     // Puts with in place of the length characters at each of the 0-based program positions
     // (ascending, not overlapping, no line break inside), drops all formatting, and makes the
@@ -130,6 +133,8 @@ private:
     void refreshLineCounts() const;
     bool wraps() const { return lineWrapMode() != QTextEdit::NoWrap; }
     void replaceLineSeparators(int from, int to);
+    // Whether every character has the same format, one that sets nothing.
+    bool hasUniformFormat() const;
 
     int rightMargin_ = kNoWrapMargin;
     // While wrapping, each block's row count is kept in the block map (QTextBlock::setLineCount)
@@ -140,4 +145,6 @@ private:
     mutable QList<std::pair<int, int>> dirtyRanges_;
     mutable QString cachedText_;
     mutable int cachedRevision_ = -1;
+    mutable QString cachedFolded_;
+    mutable int foldedRevision_ = -1;
 };

@@ -64,8 +64,9 @@ void SearchForm::Search() {
         findDownward(*control, what);
     } else {
         SearchStart = control->SelStart() + control->SelLength() - 1;
-        FoundPos = search::findUp(control->CachedText(), what, control->SelStart(),
-                                  control->SelLength(), CompareMode);
+        const Haystack h = haystack(*control, what);
+        FoundPos =
+            search::findUp(h.text, h.what, control->SelStart(), control->SelLength(), h.mode);
         if (FoundPos > 0) {
             selectMatch(*control, static_cast<int>(what.size()));
         }

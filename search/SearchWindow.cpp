@@ -70,9 +70,21 @@ RichTextControl* SearchWindow::activeControl() {
     return form->TextErea;
 }
 
+SearchWindow::Haystack SearchWindow::haystack(RichTextControl& control, const QString& what) const {
+    if (CompareMode == search::IgnoreCase) {
+        const QString& folded = control.CachedFoldedText();
+        const QString foldedWhat = what.toCaseFolded();
+        if (!folded.isNull() && foldedWhat.size() == what.size()) {
+            return {folded, foldedWhat, search::Exact};
+        }
+    }
+    return {control.CachedText(), what, CompareMode};
+}
+
 bool SearchWindow::findDownward(RichTextControl& control, const QString& what) {
     SearchStart = control.SelStart() + control.SelLength() + 1;
-    FoundPos = search::findDown(control.CachedText(), what, SearchStart, CompareMode);
+    const Haystack h = haystack(control, what);
+    FoundPos = search::findDown(h.text, h.what, SearchStart, h.mode);
     if (FoundPos > 0) {
         selectMatch(control, static_cast<int>(what.size()));
     }
@@ -90,6 +102,10 @@ void SearchWindow::showNotFound(const QString& what) {
 }
 
 void SearchWindow::showAndReport() {
+    // The active document's text is made ready for the first search.
+    if (TextForm* form = workspace_.activeDocument()) {
+        form->TextErea->CachedFoldedText();
+    }
     show();
     Text1->setFocus();
     workspace_.setPanel(5, texts_.shown);

@@ -42,6 +42,14 @@ protected:
 
     // The active document's control, or a beep and nullptr when none is open.
     RichTextControl* activeControl();
+    // The text to search and the string to look for: with case ignored, both case-folded, so that
+    // an exact search finds what a case-insensitive one would, faster.
+    struct Haystack {
+        const QString& text;
+        QString what;
+        int mode;
+    };
+    Haystack haystack(RichTextControl& control, const QString& what) const;
     // Downward from the selection; selects the match. Returns whether it found one.
     bool findDownward(RichTextControl& control, const QString& what);
     void selectMatch(RichTextControl& control, int length);
