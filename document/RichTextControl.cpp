@@ -481,26 +481,6 @@ const QString kClosedWhileReading = QStringLiteral("読み込み中にウィン�
 constexpr qsizetype kChunkChars = 1 << 20;
 const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
 
-// The lines of a text as the line-by-line reading sees them: a line ends at CR or CRLF, a lone
-// LF stays in its line, and every line is followed by "\r\n".
-QString linesWithCrLf(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 32 + 2);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\r', start);
-        if (end < 0) {
-            end = text.size();
-        }
-        out += QStringView(text).sliced(start, end - start);
-        out += QStringLiteral("\r\n");
-        start = end + 1;
-        if (end < text.size() && start < text.size() && text[start] == u'\n') {
-            ++start;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 RichTextControl::FileResult RichTextControl::FillFromFile(const QString& path, int type) {
@@ -535,7 +515,7 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     bytes.clear();
     PlainFormat = decoded.format;
     result.damaged = decoded.damaged;
-    const QString text = linesWithCrLf(decoded.text);
+    const QString text = encoding::linesWithCrLf(decoded.text);
     if (text.size() <= kChunkChars) {
         SetText(text);
         result.ok = true;

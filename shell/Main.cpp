@@ -18,6 +18,7 @@
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "files/FileControl.h"
+#include "inputsupport/InputSupport.h"
 #include "platform/Clock.h"
 #include "platform/Twips.h"
 #include "shell/DocumentRegistry.h"
@@ -183,6 +184,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     NS = new QTimer(this);
     NS->setObjectName(QStringLiteral("NS"));
     NS->setInterval(10);
+    inputSupport_ = new InputSupport(*this, Picture3, NList, NCommand, NS, this);
 
     resize(twips::toPixels(8835, this), twips::toPixels(4995, this));
     bindCommands();

@@ -8,6 +8,7 @@
 
 class Clock;
 class DocumentRegistry;
+class InputSupport;
 class QAction;
 class QComboBox;
 class QListWidget;
@@ -70,6 +71,7 @@ public:
 
     QMdiArea* frame() const { return frame_; }
     DocumentRegistry& registry() const { return *registry_; }
+    InputSupport& inputSupport() const { return *inputSupport_; }
 
     StatusPanels* Bar1;
     QToolBar* Toolbar1;
@@ -110,6 +112,7 @@ private:
     const Clock& clock_;
     QMdiArea* frame_;
     DocumentRegistry* registry_ = nullptr;
+    InputSupport* inputSupport_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, Command> commands_;

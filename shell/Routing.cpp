@@ -4,6 +4,7 @@
 #include "editing/Formatting.h"
 #include "editing/WrapLock.h"
 #include "files/FileControl.h"
+#include "inputsupport/InputSupport.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
 #include "shell/Main.h"
@@ -48,11 +49,9 @@ void Main::bindCommands() {
     both("HelpFile", nullptr, [this] { MenuControl::Readme(*this); });
     both("VersionInfomation", nullptr, [this] { MenuControl::About(*this); });
 
-    // The panel and preview toggles set their buttons from their menu check marks; until those
-    // commands exist, a click leaves the button as the check mark says.
-    bind(QStringLiteral("ToolSien"), [this] {
-        setCommandChecked(QStringLiteral("ToolSien"), isCommandChecked(QStringLiteral("Sien")));
-    });
+    both("Sien", "ToolSien", [this] { inputSupport().Sien(); });
+    // The preview toggle sets its button from its menu check mark; until that command exists, a
+    // click leaves the button as the check mark says.
     bind(QStringLiteral("ToolViewer"), [this] {
         setCommandChecked(QStringLiteral("ToolViewer"),
                           isCommandChecked(QStringLiteral("HtmlView")));
@@ -61,7 +60,7 @@ void Main::bindCommands() {
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
     for (const char* name :
-         {"PrintOut", "ToolPrint", "GetSouce", "Sien", "HtmlView", "BJ", "HL", "VersionChecks"}) {
+         {"PrintOut", "ToolPrint", "GetSouce", "HtmlView", "BJ", "HL", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

@@ -377,6 +377,33 @@ Decoded decode(const QByteArray& bytes) {
     return result;
 }
 
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\r', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        lines.append(text.mid(start, end - start));
+        start = end + 1;
+        if (end < text.size() && start < text.size() && text[start] == u'\n') {
+            ++start;
+        }
+    }
+    return lines;
+}
+
+QString linesWithCrLf(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    for (const QString& line : splitLines(text)) {
+        out += line;
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
 QString withLineEnding(const QString& text, LineEnding ending) {
     // Every break to LF first, then to the wanted ending; QString::replace scans fast.
     QString out = text;

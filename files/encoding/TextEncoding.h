@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringEncoder>
+#include <QStringList>
 
 // Bytes <-> text for plain text documents: detection on open, and a save that writes back the
 // encoding and line ending a document was read with. Bytes that decode in no encoding are kept as
@@ -69,6 +70,12 @@ private:
 // What a new document is written in: the desktop's codeset (UTF-8 on a usual Linux desktop, a
 // Japanese codeset where the locale names one) and the platform's line ending.
 TextFormat defaultFormat();
+
+// The lines of a text read line by line: a line ends at CR or at CRLF (one end), a lone LF stays
+// in its line; the ends are not part of the lines.
+QStringList splitLines(const QString& text);
+// The same lines, each followed by "\r\n"; empty for an empty text.
+QString linesWithCrLf(const QString& text);
 
 // Every line break of the text, whatever its kind, as the given ending.
 QString withLineEnding(const QString& text, LineEnding ending);

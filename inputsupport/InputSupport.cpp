@@ -1,0 +1,109 @@
+#include "inputsupport/InputSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include "document/RichTextControl.h"
+#include "document/TextForm.h"
+#include "document/Workspace.h"
+#include "files/encoding/FileIO.h"
+#include "files/encoding/TextEncoding.h"
+#include "platform/Prompter.h"
+
+namespace {
+const QString kShown = QStringLiteral("入力支援を表示しました。");
+const QString kHidden = QStringLiteral("入力支援を非表示にしました。");
+const QString kCannotRead = QStringLiteral("入力支援のファイルを読み込めませんでした。\n%1\n%2");
+const QString kWarningTitle = QStringLiteral("警告");
+const QString kSien = QStringLiteral("Sien");
+const QString kToolSien = QStringLiteral("ToolSien");
+}  // namespace
+
+InputSupport::InputSupport(Workspace& workspace, QWidget* panel, QComboBox* languages,
+                           QListWidget* snippets, QTimer* scanTimer, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      Picture3(panel),
+      NList(languages),
+      NCommand(snippets),
+      NS(scanTimer),
+      templateRoot_(defaultTemplateRoot()) {
+    connect(NList, &QComboBox::activated, this, &InputSupport::LanguageChosen);
+    connect(NS, &QTimer::timeout, this, &InputSupport::Tick);
+    connect(NCommand, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { Insert(item->text()); });
+}
+
+InputSupport::~InputSupport() = default;
+
+QString InputSupport::defaultTemplateRoot() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("template"));
+}
+
+QString InputSupport::languageFolder() const {
+    return QDir(templateRoot_).filePath(NList->currentText());
+}
+
+void InputSupport::Sien() {
+    const bool shown = !workspace_.isCommandChecked(kSien);
+    workspace_.setCommandChecked(kSien, shown);
+    workspace_.setCommandChecked(kToolSien, shown);
+    Picture3->setVisible(shown);
+    workspace_.setPanel(5, shown ? kShown : kHidden);
+}
+
+void InputSupport::LanguageChosen() {
+    NCommand->clear();
+    // A listing under way goes on to its end: the scan counter is left as it is.
+    NS->start();
+}
+
+void InputSupport::Tick() {
+    if (ScanCounter == 0) {
+        listing_ =
+            std::make_unique<QDirIterator>(languageFolder(), QStringList{QStringLiteral("*.txt")},
+                                           QDir::Files | QDir::NoDotAndDotDot);
+    }
+    LastName = listing_ && listing_->hasNext() ? QFileInfo(listing_->next()).fileName() : QString();
+    ++ScanCounter;
+    if (!LastName.isEmpty()) {
+        NCommand->addItem(LastName.section(u'.', 0, 0));
+        return;
+    }
+    ScanCounter = 0;
+    listing_.reset();
+    NS->stop();
+}
+
+void InputSupport::Insert(const QString& name) {
+    if (!workspace_.activeDocument()) {
+        workspace_.prompter().beep();
+        return;
+    }
+    const QString path = QDir(languageFolder()).filePath(name + QStringLiteral(".txt"));
+    QByteArray bytes;
+    QString error;
+    if (!fileio::readAll(path, &bytes, &error)) {
+        workspace_.prompter().message(
+            nullptr, kCannotRead.arg(QDir::toNativeSeparators(path), error), kWarningTitle,
+            Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        return;
+    }
+    const QStringList lines = encoding::splitLines(encoding::decode(bytes).text);
+    const QPointer<InputSupport> self(this);
+    for (const QString& line : lines) {
+        // Each line goes into the document that is active when it is inserted.
+        QCoreApplication::processEvents();
+        if (!self) {
+            return;
+        }
+        if (TextForm* form = workspace_.activeDocument()) {
+            form->TextErea->SetSelText(line + QStringLiteral("\r\n"));
+        }
+    }
+}

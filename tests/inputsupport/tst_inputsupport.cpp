@@ -1,0 +1,193 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "../support/MainFixture.h"
+#include "files/encoding/TextEncoding.h"
+#include "inputsupport/InputSupport.h"
+
+namespace {
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList items(const QListWidget* list) {
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i) {
+        result << list->item(i)->text();
+    }
+    return result;
+}
+}  // namespace
+
+class TestInputSupport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void panelCommandShowsAndHides();
+    void scanListsOneFilePerTick();
+    void scanContinuesAnEarlierListing();
+    void realTimerScansTheFolder();
+    void insert_data();
+    void insert();
+    void insertWithoutDocumentBeeps();
+    void shippedTemplatesAreThere();
+
+private:
+    void choose(MainFixture& f, const QString& language) {
+        f.m().NList->setCurrentText(language);
+        emit f.m().NList->activated(f.m().NList->findText(language));
+        // The real timer would tick on its own; the tests tick by hand.
+        f.m().NS->stop();
+    }
+    std::unique_ptr<QTemporaryDir> root;
+};
+
+void TestInputSupport::init() {
+    root = std::make_unique<QTemporaryDir>();
+    writeBytes(root->filePath("HTML/table.txt"), "<table>\r\n</table>\r\n");
+    writeBytes(root->filePath("HTML/link.txt"), "<a href=\"\"></a>");
+    writeBytes(root->filePath("HTML/multi.part.txt"), "x");
+    writeBytes(root->filePath("HTML/notes.dat"), "not a snippet");
+    writeBytes(root->filePath("HTML/.hidden.txt"), "hidden");
+    QDir().mkpath(root->filePath("HTML/folder.txt"));
+    writeBytes(root->filePath("Perl/cgi.txt"), "#!/usr/bin/perl");
+}
+
+void TestInputSupport::panelCommandShowsAndHides() {
+    MainFixture f;
+    f.choose("Sien");
+    QVERIFY(f.checked("Sien"));
+    QVERIFY(f.checked("ToolSien"));
+    QVERIFY(f.m().Picture3->isVisible());
+    QCOMPARE(f.panel(5), QString("入力支援を表示しました。"));
+    f.clickTool("ToolSien");
+    QVERIFY(!f.checked("Sien"));
+    QVERIFY(!f.checked("ToolSien"));
+    QVERIFY(!f.m().Picture3->isVisible());
+    QCOMPARE(f.panel(5), QString("入力支援を非表示にしました。"));
+}
+
+void TestInputSupport::scanListsOneFilePerTick() {
+    MainFixture f;
+    InputSupport& support = f.m().inputSupport();
+    support.setTemplateRoot(root->path());
+    f.m().NCommand->addItem("stale");
+    choose(f, "HTML");
+    QVERIFY(f.m().NCommand->count() == 0);
+    for (int tick = 1; tick <= 3; ++tick) {
+        support.Tick();
+        QCOMPARE(support.ScanCounter, tick);
+        QCOMPARE(f.m().NCommand->count(), tick);
+    }
+    QStringList names = items(f.m().NCommand);
+    names.sort();
+    QCOMPARE(names, (QStringList{"link", "multi", "table"}));
+    f.m().NS->start();
+    support.Tick();
+    QCOMPARE(support.ScanCounter, 0);
+    QVERIFY(!f.m().NS->isActive());
+    // A missing folder stops at the first tick.
+    choose(f, "PHP");
+    support.Tick();
+    QCOMPARE(support.ScanCounter, 0);
+    QCOMPARE(f.m().NCommand->count(), 0);
+}
+
+void TestInputSupport::scanContinuesAnEarlierListing() {
+    MainFixture f;
+    InputSupport& support = f.m().inputSupport();
+    support.setTemplateRoot(root->path());
+    choose(f, "HTML");
+    support.Tick();
+    const QString first = f.m().NCommand->item(0)->text();
+    choose(f, "Perl");
+    QCOMPARE(f.m().NCommand->count(), 0);
+    support.Tick();
+    support.Tick();
+    support.Tick();
+    QStringList rest = items(f.m().NCommand);
+    QCOMPARE(rest.size(), 2);
+    QVERIFY(!rest.contains(first));
+    QVERIFY(!rest.contains("cgi"));
+    QCOMPARE(support.ScanCounter, 0);
+}
+
+void TestInputSupport::realTimerScansTheFolder() {
+    MainFixture f;
+    f.m().inputSupport().setTemplateRoot(root->path());
+    f.m().NList->setCurrentText("HTML");
+    emit f.m().NList->activated(0);
+    QVERIFY(f.m().NS->isActive());
+    QTRY_VERIFY(!f.m().NS->isActive());
+    QCOMPARE(f.m().NCommand->count(), 3);
+}
+
+void TestInputSupport::insert_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("three lines, no final break") << QByteArray("a\r\nb\r\nc") << "a\r\nb\r\nc\r\n";
+    QTest::newRow("final break") << QByteArray("a\r\n") << "a\r\n";
+    QTest::newRow("cr alone") << QByteArray("a\rb") << "a\r\nb\r\n";
+    QTest::newRow("empty") << QByteArray() << "";
+    QStringEncoder sjis("Shift_JIS");
+    QTest::newRow("shift_jis") << QByteArray(sjis.encode(QStringLiteral("表示\r\nソース")))
+                               << QStringLiteral("表示\r\nソース\r\n");
+}
+
+void TestInputSupport::insert() {
+    QFETCH(QByteArray, file);
+    writeBytes(root->filePath("HTML/snippet.txt"), file);
+    MainFixture f;
+    f.m().inputSupport().setTemplateRoot(root->path());
+    f.m().NList->setCurrentText("HTML");
+    f.editor()->SetText("0123456789 tail");
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(10);
+    f.active()->textShen = f.editor()->Text();
+    f.active()->TextChange = "なし";
+    f.m().inputSupport().Insert("snippet");
+    QFETCH(QString, inserted);
+    QCOMPARE(f.editor()->Text(), (inserted.isEmpty() ? QString("0123456789") : inserted) + " tail");
+    // The caret ends after the inserted text; with nothing inserted the selection stays.
+    QCOMPARE(f.editor()->SelStart(), inserted.isEmpty() ? 0 : int(inserted.size()));
+    QCOMPARE(f.editor()->SelLength(), inserted.isEmpty() ? 10 : 0);
+    QCOMPARE(f.panel(2), inserted.isEmpty() ? QString("変更:なし") : QString("変更:あり"));
+}
+
+void TestInputSupport::insertWithoutDocumentBeeps() {
+    MainFixture f;
+    f.m().inputSupport().setTemplateRoot(root->path());
+    f.m().NList->setCurrentText("HTML");
+    f.active()->close();
+    f.m().inputSupport().Insert("table");
+    QCOMPARE(f.prompter.beeps, 1);
+    // A name that has no file says so.
+    f.choose("NewPages");
+    f.m().inputSupport().Insert("missing");
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QCOMPARE(f.editor()->Text(), QString());
+}
+
+void TestInputSupport::shippedTemplatesAreThere() {
+    for (const char* language : {"HTML", "Perl", "PHP"}) {
+        const QDir folder(QDir(InputSupport::defaultTemplateRoot()).filePath(language));
+        const QStringList files = folder.entryList({"*.txt"}, QDir::Files);
+        QVERIFY2(files.size() >= 10, language);
+        for (const QString& name : files) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const encoding::Decoded d = encoding::decode(file.readAll());
+            QVERIFY2(!d.damaged && !d.text.trimmed().isEmpty(), qPrintable(name));
+        }
+    }
+}
+
+QTEST_MAIN(TestInputSupport)
+#include "tst_inputsupport.moc"
