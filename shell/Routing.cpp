@@ -2,6 +2,7 @@
 #include "document/Workspace.h"
 #include "editing/ChangeControl.h"
 #include "editing/Formatting.h"
+#include "editing/Printing.h"
 #include "editing/WrapLock.h"
 #include "files/FileControl.h"
 #include "inputsupport/InputSupport.h"
@@ -23,6 +24,7 @@ void Main::bindCommands() {
     both("OpenDocument", "ToolOpen", [&ws] { FileControl::OpenDocumentFile(ws); });
     both("Writing", "ToolWrite", [&ws] { FileControl::SaveDocument(ws); });
     both("NewWrite", nullptr, [&ws] { FileControl::SaveDocumentAs(ws); });
+    both("PrintOut", "ToolPrint", [&ws] { Printing::PrintOut(ws); });
     both("APExit", nullptr, [this] { close(); });
 
     both("Redo", "ToolRedo", [&ws] { ChangeControl::Undo(ws); });
@@ -59,8 +61,7 @@ void Main::bindCommands() {
 
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
-    for (const char* name :
-         {"PrintOut", "ToolPrint", "GetSouce", "HtmlView", "BJ", "HL", "VersionChecks"}) {
+    for (const char* name : {"GetSouce", "HtmlView", "BJ", "HL", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }
