@@ -19,7 +19,6 @@ const QString kDirection = QStringLiteral("検索する方向:");
 const QString kUp = QStringLiteral("上へ");
 const QString kDown = QStringLiteral("下へ");
 const QString kSearch = QStringLiteral("検索");
-const QString kCancel = QStringLiteral("キャンセル");
 }  // namespace
 
 SearchForm::SearchForm(Workspace& workspace, QWidget* owner)
@@ -39,27 +38,19 @@ SearchForm::SearchForm(Workspace& workspace, QWidget* owner)
     Kenst = addButton("Kenst", kSearch, twipsRect(3960, 120, 1095, 255));
     Kenst->setEnabled(false);
     Kenst->setDefault(true);
-    Cansels = addButton("Cansels", kCancel, twipsRect(3960, 480, 1095, 255));
+    addCancel(twipsRect(3960, 480, 1095, 255));
     Check1->setGeometry(twipsRect(240, 840, 2535, 255));
     connect(Text1, &QLineEdit::textChanged, this,
             [this](const QString& text) { Kenst->setEnabled(!text.isEmpty()); });
     connect(Kenst, &QPushButton::clicked, this, &SearchForm::Search);
-    connect(Cansels, &QPushButton::clicked, this, [this] {
-        Text1->clear();
-        close();
-    });
 }
 
 void SearchForm::Search() {
-    const QString what = Text1->text();
-    if (what.isEmpty()) {
-        workspace_.prompter().beep();
-        return;
-    }
-    RichTextControl* control = activeControl();
+    RichTextControl* control = controlToSearch();
     if (!control) {
         return;
     }
+    const QString what = Text1->text();
     if (Downward->isChecked()) {
         findDownward(*control, what);
     } else {

@@ -17,7 +17,6 @@ const QString kReplaceLabel = QStringLiteral("置換後の文字列:");
 const QString kFindNext = QStringLiteral("次を検索");
 const QString kReplace = QStringLiteral("置換");
 const QString kReplaceAll = QStringLiteral("全て置換");
-const QString kCancel = QStringLiteral("キャンセル");
 const QString kAllReplaced = QStringLiteral("全て置換しました。");
 const QString kDoneTitle = QStringLiteral("完了");
 const QString kNothingToReplace = QStringLiteral("文字列:%1は見つかりませんでした。");
@@ -35,7 +34,7 @@ SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
     Kenst->setDefault(true);
     Okika = addButton("Okika", kReplace, twipsRect(3960, 480, 1095, 255));
     Allh = addButton("Allh", kReplaceAll, twipsRect(2760, 840, 1095, 255));
-    Cansels = addButton("Cansels", kCancel, twipsRect(3960, 840, 1095, 255));
+    addCancel(twipsRect(3960, 840, 1095, 255));
     Check1->setGeometry(twipsRect(120, 840, 2535, 180));
     for (QPushButton* b : {Kenst, Okika, Allh}) {
         b->setEnabled(false);
@@ -50,22 +49,14 @@ SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
     connect(Kenst, &QPushButton::clicked, this, &SearchOnForm::FindNext);
     connect(Okika, &QPushButton::clicked, this, &SearchOnForm::Replace);
     connect(Allh, &QPushButton::clicked, this, &SearchOnForm::ReplaceAll);
-    connect(Cansels, &QPushButton::clicked, this, [this] {
-        Text1->clear();
-        close();
-    });
 }
 
 void SearchOnForm::FindNext() {
-    const QString what = Text1->text();
-    if (what.isEmpty()) {
-        workspace_.prompter().beep();
-        return;
-    }
-    RichTextControl* control = activeControl();
+    RichTextControl* control = controlToSearch();
     if (!control) {
         return;
     }
+    const QString what = Text1->text();
     if (findDownward(*control, what)) {
         Okika->setEnabled(true);
     } else {

@@ -61,6 +61,22 @@ QPushButton* SearchWindow::addButton(const char* name, const QString& text, QRec
     return button;
 }
 
+void SearchWindow::addCancel(QRect geometry) {
+    Cansels = addButton("Cansels", kCancel, geometry);
+    connect(Cansels, &QPushButton::clicked, this, [this] {
+        Text1->clear();
+        close();
+    });
+}
+
+RichTextControl* SearchWindow::controlToSearch() {
+    if (Text1->text().isEmpty()) {
+        workspace_.prompter().beep();
+        return nullptr;
+    }
+    return activeControl();
+}
+
 RichTextControl* SearchWindow::activeControl() {
     TextForm* form = workspace_.activeDocument();
     if (!form) {

@@ -39,9 +39,13 @@ protected:
     QRect twipsRect(int x, int y, int width, int height) const;
     QLabel* addLabel(const char* name, const QString& text, QRect geometry);
     QPushButton* addButton(const char* name, const QString& text, QRect geometry);
+    // The cancel button: empties the search string, then closes the window.
+    void addCancel(QRect geometry);
 
     // The active document's control, or a beep and nullptr when none is open.
     RichTextControl* activeControl();
+    // The same for a search: also a beep and nullptr when the search string is empty.
+    RichTextControl* controlToSearch();
     // The text to search and the string to look for: with case ignored, both case-folded, so that
     // an exact search finds what a case-insensitive one would, faster.
     struct Haystack {

@@ -1,20 +1,11 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include "../support/Bytes.h"
+
 #include "files/encoding/TextEncoding.h"
 
 using namespace encoding;
-
-namespace {
-QByteArray sjis(const QString& text) {
-    QStringEncoder e("Shift_JIS");
-    return e.encode(text);
-}
-QByteArray euc(const QString& text) {
-    QStringEncoder e("EUC-JP");
-    return e.encode(text);
-}
-}  // namespace
 
 class TestEncoding : public QObject {
     Q_OBJECT
@@ -53,10 +44,12 @@ void TestEncoding::detects_data() {
     QTest::newRow("sjis kana") << sjis("テスト") << QByteArray("Shift_JIS") << false
                                << QStringLiteral("テスト");
     QTest::newRow("sjis long") << sjis(longJa) << QByteArray("Shift_JIS") << false << longJa;
-    QTest::newRow("euc word") << euc(shortJa) << QByteArray("EUC-JP") << false << shortJa;
-    QTest::newRow("euc kana") << euc("ひらがなです") << QByteArray("EUC-JP") << false
+    QTest::newRow("euc word") << encoded("EUC-JP", shortJa) << QByteArray("EUC-JP") << false
+                              << shortJa;
+    QTest::newRow("euc kana") << encoded("EUC-JP", "ひらがなです") << QByteArray("EUC-JP") << false
                               << QStringLiteral("ひらがなです");
-    QTest::newRow("euc long") << euc(longJa) << QByteArray("EUC-JP") << false << longJa;
+    QTest::newRow("euc long") << encoded("EUC-JP", longJa) << QByteArray("EUC-JP") << false
+                              << longJa;
 }
 
 void TestEncoding::detects() {
@@ -86,7 +79,7 @@ void TestEncoding::roundTripsByteForByte_data() {
     QTest::newRow("cp932 control codes")
         << sjis(QStringLiteral("ソース")) + QByteArray("\x1a\x1c\x7f");
     QTest::newRow("cp932 lf") << sjis(QStringLiteral("ソース\n表示\n"));
-    QTest::newRow("euc-jp") << euc(QStringLiteral("日本語の文章\n"));
+    QTest::newRow("euc-jp") << encoded("EUC-JP", QStringLiteral("日本語の文章\n"));
     QTest::newRow("empty") << QByteArray();
 }
 

@@ -5,26 +5,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
 #include "shell/StatusPanels.h"
-
-namespace {
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-QByteArray sjis(const QString& text) {
-    QStringEncoder e("Shift_JIS");
-    return e.encode(text);
-}
-}  // namespace
 
 class TestFileControl : public QObject {
     Q_OBJECT

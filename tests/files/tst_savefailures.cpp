@@ -3,15 +3,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 
 namespace {
 QString tmpfs;
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 }  // namespace
 
 class TestSaveFailures : public QObject {

@@ -5,17 +5,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "files/encoding/TextEncoding.h"
 #include "inputsupport/InputSupport.h"
 
 namespace {
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList items(const QListWidget* list) {
     QStringList result;
