@@ -553,9 +553,7 @@ void Main::onToolbarClick(QAction* button) {
     if (key.isEmpty() || !commands_.contains(key)) {
         return;
     }
+    // A push button is shown released again by Qt once the click ends, also after a failed
+    // command; a toggle keeps the state its click or its command gave it.
     runGuarded(commands_.value(key));
-    // Push buttons show themselves released again, also after a failed command.
-    if (!button->isCheckable()) {
-        button->setChecked(false);
-    }
 }
