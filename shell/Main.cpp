@@ -33,7 +33,6 @@ const QString kPanel2Start = QStringLiteral("変更:-");
 const QString kPanel3Start = QStringLiteral("総行数:-/現行数:-");
 const QString kSupportTitle = QStringLiteral("入力支援");
 const QString kListTitle = QStringLiteral("ドキュメントリスト");
-const QString kVersionAddressTip = QStringLiteral("バージョンチェック用アドレス");
 const QStringList kLanguages = {QStringLiteral("HTML"), QStringLiteral("Perl"),
                                 QStringLiteral("PHP")};
 // The menus shown only while a document is selected.
@@ -308,8 +307,6 @@ void Main::buildPanels() {
     TabList->setDrawBase(false);
     TabList->setGeometry(0, 0, width(), twips::toPixels(375, this));
     outer->addWidget(Picture1);
-    Picture1->setToolTip(QString());
-    Picture1->setAccessibleDescription(kVersionAddressTip);
 
     setCentralWidget(central);
 }
