@@ -55,8 +55,10 @@ RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::textChanged, this, &RichTextControl::Change);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextControl::SelChange);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { markLinesDirty(position, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        markLinesDirty(position, added);
+        ++contentChanges_;
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { allLinesDirty_ = true; });
 }
@@ -82,22 +84,24 @@ void RichTextControl::SetText(const QString& text) {
 }
 
 const QString& RichTextControl::CachedText() const {
-    // The revision moves with every edit (and with formatting, which costs a rebuild only).
-    if (cachedRevision_ != document()->revision() || cachedText_.size() != TextLength()) {
+    // Every change of content counts, undo included (formatting too, which costs a rebuild
+    // only). QTextDocument::revision() would not do: undo winds it back, so two different texts
+    // can share one revision.
+    if (cachedAt_ != contentChanges_) {
         cachedText_ = Text();
-        cachedRevision_ = document()->revision();
+        cachedAt_ = contentChanges_;
     }
     return cachedText_;
 }
 
 const QString& RichTextControl::CachedFoldedText() const {
     const QString& text = CachedText();
-    if (foldedRevision_ != cachedRevision_) {
+    if (foldedAt_ != cachedAt_) {
         cachedFolded_ = text.toCaseFolded();
         if (cachedFolded_.size() != text.size()) {
             cachedFolded_ = QString();
         }
-        foldedRevision_ = cachedRevision_;
+        foldedAt_ = cachedAt_;
     }
     return cachedFolded_;
 }

@@ -144,7 +144,8 @@ private:
     mutable bool allLinesDirty_ = true;
     mutable QList<std::pair<int, int>> dirtyRanges_;
     mutable QString cachedText_;
-    mutable int cachedRevision_ = -1;
+    quint64 contentChanges_ = 0;
+    mutable quint64 cachedAt_ = ~quint64(0);
     mutable QString cachedFolded_;
-    mutable int foldedRevision_ = -1;
+    mutable quint64 foldedAt_ = ~quint64(0);
 };

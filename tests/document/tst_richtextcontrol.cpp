@@ -24,6 +24,7 @@ private slots:
     void shiftEnterMakesAnOrdinaryBreak();
     void pastedHtmlBreaksBecomeLines();
     void ownFontIsTheJapaneseFace();
+    void cachedTextFollowsEveryChange();
 };
 
 void TestRichTextControl::textUsesCrLf_data() {
@@ -248,6 +249,25 @@ void TestRichTextControl::ownFontIsTheJapaneseFace() {
     QCOMPARE(control.Font().pointSize(), 9);
     QVERIFY(control.Font().families().contains("IPAPGothic"));
     QCOMPARE(QFontInfo(control.Font()).family(), QString("IPAPGothic"));
+}
+
+void TestRichTextControl::cachedTextFollowsEveryChange() {
+    RichTextControl control;
+    control.show();
+    control.setFocus();
+    control.SetText("ab");
+    QCOMPARE(control.CachedText(), QString("ab"));
+    control.SetSelStart(2);
+    QTest::keyClicks(&control, "X");
+    QCOMPARE(control.CachedText(), QString("abX"));
+    QCOMPARE(control.CachedFoldedText(), QString("abx"));
+    // Undo and a different edit of the same length: the document's revision is the same again.
+    control.EditUndo();
+    control.SetSelStart(2);
+    QTest::keyClicks(&control, "Y");
+    QCOMPARE(control.Text(), QString("abY"));
+    QCOMPARE(control.CachedText(), QString("abY"));
+    QCOMPARE(control.CachedFoldedText(), QString("aby"));
 }
 
 QTEST_MAIN(TestRichTextControl)
