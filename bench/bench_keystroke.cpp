@@ -31,17 +31,27 @@ int main(int argc, char** argv) {
     }
     const double loadMs = timeMs([&] {
         editor->SetText(text);
-        form->textShen = editor->Text();
+        form->MarkSaved();
         form->TextChange = QStringLiteral("なし");
     });
     QApplication::processEvents();
     editor->SetSelStart(editor->TextLength());
     editor->setFocus();
 
+    Figures undone;
+    for (int i = 0; i < 50; ++i) {
+        QTest::keyClick(editor, Qt::Key_B);
+        undone.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_Backspace); }));
+    }
+    const QString afterUndone = main.panel(2);
     Figures typed;
     for (int i = 0; i < 200; ++i) {
         typed.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_A); }));
     }
+    std::printf(
+        "keystroke that makes the text as long as the saved one again (compared where "
+        "edited): median %.3f ms, max %.3f ms; panel 2 \"%s\"\n",
+        undone.median(), undone.percentile(1.0), qPrintable(afterUndone));
     std::printf(
         "keystroke at the end of %d MB (%d lines; load %.0f ms): median %.3f ms, p95 %.3f ms, "
         "max %.3f ms; panel 2 \"%s\"\n",

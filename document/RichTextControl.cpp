@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <limits>
 
 #include "files/encoding/FileIO.h"
 #include "files/rtf/Rtf.h"
@@ -57,6 +58,11 @@ RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         markLinesDirty(position, added);
         ++contentChanges_;
+        const int from = toProgramPosition(position);
+        const int to =
+            toProgramPosition(std::min(position + added, document()->characterCount() - 1));
+        unchangedPrefix_ = std::min(unchangedPrefix_, from);
+        unchangedSuffix_ = std::min(unchangedSuffix_, std::max(0, TextLength() - to));
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { allLinesDirty_ = true; });
@@ -80,6 +86,40 @@ void RichTextControl::SetText(const QString& text) {
     // A whole new text: all formatting dropped, the control's own font, a fresh undo history.
     // Recording the insertion for undo would cost one command per line (seconds at 50 MB).
     setPlainText(text);
+}
+
+void RichTextControl::MarkUnchanged() {
+    unchangedPrefix_ = std::numeric_limits<int>::max();
+    unchangedSuffix_ = std::numeric_limits<int>::max();
+}
+
+bool RichTextControl::EqualsReference(const QString& reference) const {
+    const int length = TextLength();
+    if (length != reference.size()) {
+        return false;
+    }
+    // With the lengths equal, the untouched start and end stand at the same places in both.
+    const int from = std::min(unchangedPrefix_, length);
+    const int to = length - std::min(unchangedSuffix_, length);
+    if (from >= to) {
+        return true;
+    }
+    // Whole blocks around the touched part, so that no "\r\n" is cut in two.
+    const QTextBlock first = document()->findBlock(toQtPosition(from));
+    const QTextBlock last = document()->findBlock(toQtPosition(to));
+    const int qtFrom = first.position();
+    const int qtTo = std::min(last.position() + last.length(), document()->characterCount() - 1);
+    QTextCursor part(document());
+    part.setPosition(qtFrom);
+    part.setPosition(qtTo, QTextCursor::KeepAnchor);
+    const int programFrom = toProgramPosition(qtFrom);
+    const QString touched = fromQtText(part.selectedText());
+    const bool same = QStringView(reference).sliced(programFrom).startsWith(touched);
+    if (same) {
+        // Equal again as a whole: nothing differs from here on.
+        unchangedPrefix_ = unchangedSuffix_ = std::numeric_limits<int>::max();
+    }
+    return same;
 }
 
 const QString& RichTextControl::CachedText() const {

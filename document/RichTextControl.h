@@ -99,6 +99,12 @@ public:
     FileResult SaveFile(const QString& path, int type) const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
+    // Change tracking against a reference text (the document as last saved): MarkUnchanged()
+    // makes the current text the reference; EqualsReference() then compares only the part that
+    // edits have touched since, so a keystroke in a large document does not copy its text.
+    void MarkUnchanged();
+    bool EqualsReference(const QString& reference) const;
+
     // Text(), kept until the document next changes: repeated searches in a large document do not
     // copy it on every press.
     const QString& CachedText() const;
@@ -143,6 +149,9 @@ private:
     // an edit touched.
     mutable bool allLinesDirty_ = true;
     mutable QList<std::pair<int, int>> dirtyRanges_;
+    // Program characters at the start and at the end untouched since MarkUnchanged().
+    mutable int unchangedPrefix_ = 0;
+    mutable int unchangedSuffix_ = 0;
     mutable QString cachedText_;
     quint64 contentChanges_ = 0;
     mutable quint64 cachedAt_ = ~quint64(0);

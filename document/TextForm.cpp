@@ -58,12 +58,23 @@ void TextForm::Load() {
 }
 
 void TextForm::OnTextChange() {
-    // Lengths first: a keystroke in a large document must not copy its text.
-    const bool same = TextErea->TextLength() == textShen.size() && TextErea->Text() == textShen;
+    // Lengths first, then only what edits touched: a keystroke in a large document must not copy
+    // its text.
+    bool same = TextErea->TextLength() == textShen.size();
+    if (same) {
+        same = textShen.constData() == savedData_ ? TextErea->EqualsReference(textShen)
+                                                  : TextErea->Text() == textShen;
+    }
     TextChange = same ? kUnchanged : kChanged;
     updateTextCommands(TextErea->IsEmpty());
     TotalLines = TextErea->LineFromPosition(TextErea->TextLength()) + 1;
     updateLineNum();
+}
+
+void TextForm::MarkSaved() {
+    textShen = TextErea->Text();
+    savedData_ = textShen.constData();
+    TextErea->MarkUnchanged();
 }
 
 void TextForm::updateTextCommands(bool empty) {

@@ -36,6 +36,9 @@ public:
     // Removes the document from the registry and lets the window close without asking again.
     void Unregister();
 
+    // textShen becomes the current text: after an open or a save.
+    void MarkSaved();
+
     RichTextControl* const TextErea;
     CommonDialog Dialog;
     QString textShen;
@@ -59,5 +62,7 @@ private:
 
     Workspace& host_;
     QString tag_;
+    // The text MarkSaved() gave textShen; a textShen assigned otherwise is compared in full.
+    const QChar* savedData_ = nullptr;
     bool unregistered_ = false;
 };

@@ -72,7 +72,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     }
     workspace.setPanel(5, kOpened);
     workspace.showDocument(form);
-    form->textShen = form->TextErea->Text();
+    form->MarkSaved();
     form->TextChange = kUnchanged;
     if (read.damaged) {
         warn(workspace, form,
@@ -101,7 +101,7 @@ bool writeDocument(Workspace& workspace, TextForm* form) {
 }
 
 void markSaved(TextForm* form) {
-    form->textShen = form->TextErea->Text();
+    form->MarkSaved();
     form->TextChange = kUnchanged;
 }
 }  // namespace

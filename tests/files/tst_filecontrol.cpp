@@ -88,6 +88,24 @@ void TestFileControl::opensThroughTheDialog() {
     QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     QVERIFY(f.enabled("ToolWrite"));
     QCOMPARE(f.registryFault(), QString());
+    // Changed, and changed back: only what the edits touched is compared with the saved text.
+    f.editor()->SetSelStart(2);
+    f.type("x");
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.key(Qt::Key_Backspace);
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    f.editor()->SetSelStart(8);
+    f.editor()->SetSelLength(1);
+    f.type("W");  // the same length, another letter
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.editor()->SetSelStart(8);
+    f.editor()->SetSelLength(1);
+    f.type("o");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    f.editor()->SetSelStart(f.editor()->TextLength());
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Backspace);
+    QCOMPARE(f.panel(2), QString("変更:なし"));
     // The same file again: the same caption under another key.
     f.prompter.files.enqueue(path);
     f.choose("OpenDocument");
