@@ -388,6 +388,10 @@ void RichTextControl::SetSelFontSize(double points) {
 }
 
 void RichTextControl::SetRightMargin(int twips) {
+    // Every activation applies the margin again; the same one changes nothing.
+    if (twips == rightMargin_) {
+        return;
+    }
     rightMargin_ = twips;
     if (twips <= 0) {
         setLineWrapMode(QTextEdit::WidgetWidth);

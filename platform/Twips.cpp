@@ -1,5 +1,6 @@
 #include "platform/Twips.h"
 
+#include <QRect>
 #include <QWidget>
 #include <cmath>
 
@@ -23,6 +24,11 @@ int toPixels(int twips, const QWidget* widget) {
 
 int fromPixels(int pixels, const QWidget* widget) {
     return fromPixels(pixels, widget->logicalDpiX());
+}
+
+QRect toRect(const QWidget* widget, int x, int y, int width, int height) {
+    return {toPixels(x, widget), toPixels(y, widget), toPixels(width, widget),
+            toPixels(height, widget)};
 }
 
 }  // namespace twips

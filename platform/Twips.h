@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWidget;
 
 // Window layout lengths are given in twips (1/1440 inch). These are the only conversions: at 96
@@ -12,5 +13,8 @@ int fromPixels(int pixels, double dpi);
 // The same, with the logical DPI of the screen the widget is on.
 int toPixels(int twips, const QWidget* widget);
 int fromPixels(int pixels, const QWidget* widget);
+
+// A control's designed rectangle (left, top, width, height in twips) in pixels.
+QRect toRect(const QWidget* widget, int x, int y, int width, int height);
 
 }  // namespace twips

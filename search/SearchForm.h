@@ -21,7 +21,4 @@ public:
     QRadioButton* Upward;    // Option1(0)
     QRadioButton* Downward;  // Option1(1)
     QPushButton* Kenst;
-
-private:
-    friend class SearchWindow;
 };

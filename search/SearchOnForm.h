@@ -20,7 +20,4 @@ public:
     QPushButton* Kenst;
     QPushButton* Okika;
     QPushButton* Allh;
-
-private:
-    friend class SearchWindow;
 };

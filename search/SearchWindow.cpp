@@ -42,8 +42,7 @@ SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& te
 }
 
 QRect SearchWindow::twipsRect(int x, int y, int width, int height) const {
-    return {twips::toPixels(x, this), twips::toPixels(y, this), twips::toPixels(width, this),
-            twips::toPixels(height, this)};
+    return twips::toRect(this, x, y, width, height);
 }
 
 QLabel* SearchWindow::addLabel(const char* name, const QString& text, QRect geometry) {

@@ -138,16 +138,11 @@ const ToolRow kToolbar[] = {
     {"ToolViewer", "HTMLプレビュ", "preview", "text-html", true},
 };
 
-QRect twipsRect(const QWidget* w, int x, int y, int width, int height) {
-    return {twips::toPixels(x, w), twips::toPixels(y, w), twips::toPixels(width, w),
-            twips::toPixels(height, w)};
-}
-
 QLabel* panelTitle(QWidget* panel, const char* name, const QString& text) {
     auto* label = new QLabel(text, panel);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(twipsRect(panel, 120, 0, 1695, 255));
+    label->setGeometry(twips::toRect(panel, 120, 0, 1695, 255));
     return label;
 }
 
@@ -283,7 +278,7 @@ void Main::buildPanels() {
     NList->setObjectName(QStringLiteral("NList"));
     NList->setEditable(true);
     NList->addItems(kLanguages);
-    NList->setGeometry(twipsRect(Picture3, 120, 240, 1695, 315));
+    NList->setGeometry(twips::toRect(Picture3, 120, 240, 1695, 315));
     NCommand = new QListWidget(Picture3);
     NCommand->setObjectName(QStringLiteral("NCommand"));
     NCommand->move(twips::toPixels(120, this), twips::toPixels(600, this));

@@ -18,11 +18,6 @@ const QString kNotes = QStringLiteral(
     "今後とも Zephalt 開発チームをよろしくお願いいたします。\r\n"
     "ホームページ:https://zephalt.example.org/\r\n");
 
-QRect twipsRect(const QWidget* w, int x, int y, int width, int height) {
-    return {twips::toPixels(x, w), twips::toPixels(y, w), twips::toPixels(width, w),
-            twips::toPixels(height, w)};
-}
-
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double points,
                  Qt::Alignment alignment, QRect geometry) {
     auto* label = new QLabel(text, parent);
@@ -48,17 +43,18 @@ Version::Version(QWidget* parent)
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(twipsRect(this, 0, 240, 735, 765));
+    image->setGeometry(twips::toRect(this, 0, 240, 735, 765));
     image->setPixmap(QIcon(QStringLiteral(":/icons/app.svg")).pixmap(image->size()));
     image->setAlignment(Qt::AlignCenter);
 
     addLabel(this, "Label1", kProduct, 15.75, Qt::AlignLeft | Qt::AlignVCenter,
-             twipsRect(this, 840, 0, 3255, 375));
+             twips::toRect(this, 840, 0, 3255, 375));
     Ver = addLabel(this, "Ver", kVersionPrefix + kVersion, 11.25, Qt::AlignCenter,
-                   twipsRect(this, 1080, 360, 2775, 255));
-    addLabel(this, "Label3", kDate, 11.25, Qt::AlignCenter, twipsRect(this, 840, 720, 3255, 255));
+                   twips::toRect(this, 1080, 360, 2775, 255));
+    addLabel(this, "Label3", kDate, 11.25, Qt::AlignCenter,
+             twips::toRect(this, 840, 720, 3255, 255));
     addLabel(this, "Label4", kDeveloper, 9.75, Qt::AlignCenter,
-             twipsRect(this, 840, 1080, 3375, 255));
+             twips::toRect(this, 840, 1080, 3375, 255));
 
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("Text1"));
@@ -66,5 +62,5 @@ Version::Version(QWidget* parent)
     text->setReadOnly(true);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(kNotes);
-    text->setGeometry(twipsRect(this, 0, 1440, 4215, 615));
+    text->setGeometry(twips::toRect(this, 0, 1440, 4215, 615));
 }
