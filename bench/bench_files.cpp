@@ -82,7 +82,7 @@ int saveOnce(bool editor, int megabytes, const QString& dir) {
     } else if (qEnvironmentVariableIsSet("ZEPHALT_BENCH_ATOMIC")) {
         const QByteArray bytes = text.toUtf8();
         QString error;
-        ms = timeMs([&] { fileio::writeAtomically(path, bytes, &error); });
+        ms = timeMs([&] { fileio::writeFile(path, bytes, &error); });
     } else {
         const QByteArray bytes = text.toUtf8();
         ms = timeMs([&] {

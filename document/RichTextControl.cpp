@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "files/encoding/FileIO.h"
+#include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
@@ -55,6 +56,10 @@ RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::textChanged, this, &RichTextControl::Change);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextControl::SelChange);
+    attachDocument();
+}
+
+void RichTextControl::attachDocument() {
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         markLinesDirty(position, added);
         ++contentChanges_;
@@ -66,6 +71,8 @@ RichTextControl::RichTextControl(QWidget* parent) : QTextEdit(parent) {
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { allLinesDirty_ = true; });
+    allLinesDirty_ = true;
+    ++contentChanges_;
 }
 
 QString RichTextControl::Text() const {
@@ -524,72 +531,59 @@ void RichTextControl::replaceLineSeparators(int from, int to) {
 
 namespace {
 const QString kClosedWhileReading = QStringLiteral("読み込み中にウィンドウが閉じられました。");
-// Characters inserted between two looks at the user's events while a large file is read.
-constexpr qsizetype kChunkChars = 1 << 20;
 const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
 
 }  // namespace
 
-RichTextControl::FileResult RichTextControl::FillFromFile(const QString& path, int type) {
-    FileResult result;
+RichTextControl::FileResult RichTextControl::FillFromFile(
+    const QString& path, int type, const std::function<void(int)>& progress) {
     QByteArray bytes;
+    FileResult result;
     if (!fileio::readAll(path, &bytes, &result.error)) {
         return result;
     }
     if (type == 0) {
-        document()->setUndoRedoEnabled(false);
-        result.ok = rtf::read(bytes, document(), &result.error);
-        document()->setUndoRedoEnabled(true);
-        moveCursor(QTextCursor::Start);
-        return result;
+        return fillRich(bytes);
     }
-    const encoding::Decoded decoded = encoding::decode(bytes);
-    PlainFormat = decoded.format;
-    result.damaged = decoded.damaged;
-    SetText(decoded.text);
-    result.ok = true;
-    return result;
+    encoding::Decoded decoded = encoding::decode(bytes);
+    bytes = QByteArray();
+    return fillPlain(std::move(decoded), progress);
 }
 
 RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     const QString& path, const std::function<void(int)>& progress) {
-    FileResult result;
     QByteArray bytes;
+    FileResult result;
     if (!fileio::readAll(path, &bytes, &result.error)) {
         return result;
     }
-    const encoding::Decoded decoded = encoding::decode(bytes);
-    bytes.clear();
-    PlainFormat = decoded.format;
+    encoding::Decoded decoded = encoding::decode(bytes);
+    bytes = QByteArray();
+    encoding::endWithLineBreak(&decoded);
+    return fillPlain(std::move(decoded), progress);
+}
+
+RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
+                                                       const std::function<void(int)>& progress) {
+    FileResult result;
     result.damaged = decoded.damaged;
-    const QString text = encoding::linesWithCrLf(decoded.text);
-    if (text.size() <= kChunkChars) {
-        SetText(text);
-        result.ok = true;
-        return result;
-    }
-    // A large file goes in in chunks that end at a line break, with the user's events let run
-    // between them; the window may be closed meanwhile.
-    const QPointer<RichTextControl> self(this);
-    document()->clear();
+    PlainFormat = decoded.format;
+    plainSource_ = std::move(decoded.lines);
+    // An empty document with a fresh undo history and no formatting, then the lines; the window
+    // may be closed while the user's events run between the pieces.
+    setPlainText(QString());
     document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(document());
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = std::min(text.size(), start + kChunkChars);
-        if (end < text.size()) {
-            end = text.lastIndexOf(u'\n', end - 1) + 1;
-        }
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text.sliced(start, end - start));
-        start = end;
+    const QPointer<RichTextControl> self(this);
+    const bool whole = plaindocument::fill(document(), decoded, [&](int percent) {
         if (progress) {
-            progress(static_cast<int>(100 * start / text.size()));
+            progress(percent);
         }
         QCoreApplication::processEvents();
-        if (!self) {
-            result.error = kClosedWhileReading;
-            return result;
-        }
+        return !self.isNull();
+    });
+    if (!whole) {
+        result.error = kClosedWhileReading;
+        return result;
     }
     document()->setUndoRedoEnabled(true);
     moveCursor(QTextCursor::Start);
@@ -597,34 +591,51 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     return result;
 }
 
+RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
+    // Built away from the view and handed over whole: a document that a view lays out would lay
+    // a paragraph out again after every run that goes into it.
+    FileResult result;
+    auto* built = new QTextDocument(this);
+    built->setDefaultFont(font());
+    built->setUndoRedoEnabled(false);
+    if (!rtf::read(bytes, built, &result.error)) {
+        delete built;
+        return result;
+    }
+    built->setUndoRedoEnabled(true);
+    plainSource_ = {};
+    // Qt deletes the document it made itself; one made here is deleted here.
+    const QPointer<QTextDocument> old = document();
+    setDocument(built);
+    attachDocument();
+    if (old && old->parent() == this) {
+        delete old;
+    }
+    moveCursor(QTextCursor::Start);
+    result.ok = true;
+    return result;
+}
+
 RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {
     FileResult result;
-    if (type == 0) {
-        result.ok = fileio::writeAtomically(path, rtf::write(*document()), &result.error);
-        return result;
+    fileio::FileWriter file(path);
+    bool ok = file.open();
+    if (ok && type == 0) {
+        ok = file.write(rtf::write(*document()));
+    } else if (ok) {
+        QString unencodable;
+        ok = plaindocument::write(
+            *document(), PlainFormat, plainSource_,
+            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable);
+        if (!unencodable.isEmpty()) {
+            file.cancel();
+            result.error = kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), unencodable);
+        }
     }
-    // The raw text with its block separators as the file's line ending: two passes over the
-    // text, where building Text() and converting it would take more.
-    QString raw = document()->toRawText();
-    switch (PlainFormat.lineEnding) {
-        case encoding::LineEnding::LF:
-            raw.replace(QChar::ParagraphSeparator, u'\n');
-            break;
-        case encoding::LineEnding::CR:
-            raw.replace(QChar::ParagraphSeparator, u'\r');
-            break;
-        case encoding::LineEnding::CRLF:
-            raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-            break;
+    result.ok = ok && file.commit();
+    if (!result.ok && result.error.isEmpty()) {
+        result.error = file.errorString();
     }
-    encoding::Encoder encoder(PlainFormat);
-    encoder.append(raw);
-    const encoding::Encoded encoded = encoder.finish();
-    if (!encoded.ok()) {
-        result.error =
-            kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), encoded.unencodable);
-        return result;
-    }
-    result.ok = fileio::writeAtomically(path, encoded.bytes, &result.error);
+    result.outcome = file.outcome();
     return result;
 }

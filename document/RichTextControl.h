@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
 
 class QTextBlock;
@@ -79,21 +80,25 @@ public:
     void EditCopy();
     void EditPaste();
 
-    // Files. Type 0 is rich text, type 1 plain text in the encoding and line ending detected on
-    // reading, which a plain text save writes back. A failure leaves the content (on reading) or
-    // the file on disk (on saving) as it was, and says why.
+    // Files. Type 0 is rich text, type 1 plain text in the encoding detected on reading, which a
+    // plain text save writes back with every line's own ending, and every line nobody changed
+    // with the bytes it was read from. A failure leaves the content (on reading) or the file on
+    // disk (on saving, see outcome) as it was, and says why.
     struct FileResult {
         bool ok = false;
         QString error;
         // Bytes that decoded in no encoding; they are kept and written back unchanged.
         bool damaged = false;
+        // What a failed save left on disk.
+        fileio::Outcome outcome = fileio::Outcome::Untouched;
     };
-    FileResult FillFromFile(const QString& path, int type);
-    // Plain text read line by line: a line ends at CR or CRLF, and every line is followed by
-    // "\r\n".
-    // A large file is inserted in chunks, letting the user's events run between them and
+    // A large plain text goes in in pieces, letting the user's events run between them and
     // reporting the percentage read; the control may be destroyed meanwhile, which ends the
     // reading with a failure (the caller must then not touch it).
+    FileResult FillFromFile(const QString& path, int type,
+                            const std::function<void(int)>& progress = {});
+    // Plain text read line by line: every line is followed by a line break in the document,
+    // the last one included; a break that the file did not have is not written back.
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
     FileResult SaveFile(const QString& path, int type) const;
@@ -132,6 +137,9 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    void attachDocument();
+    FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
+    FileResult fillRich(const QByteArray& bytes);
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);
@@ -143,6 +151,8 @@ private:
     bool hasUniformFormat() const;
 
     int rightMargin_ = kNoWrapMargin;
+    // How the plain text file spelled its lines; the blocks' user states are its line numbers.
+    encoding::LineSource plainSource_;
     // While wrapping, each block's row count is kept in the block map (QTextBlock::setLineCount)
     // so that QTextBlock::firstLineNumber() gives the rows before a block in O(log n). Counts are
     // refreshed lazily from the layout: all of them after the width changed, else the blocks that

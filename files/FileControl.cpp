@@ -21,8 +21,13 @@ const QString kSaveTitle = QStringLiteral("名前を付けて保存");
 const QString kUnchanged = QStringLiteral("なし");
 const QString kWarningTitle = QStringLiteral("警告");
 const QString kCannotOpen = QStringLiteral("ファイルを開けませんでした。\n%1\n%2");
+// By what the failed save left on disk.
 const QString kCannotSave =
     QStringLiteral("ファイルを保存できませんでした。ファイルは元のままです。\n%1\n%2");
+const QString kCannotSaveNoFile =
+    QStringLiteral("ファイルを保存できませんでした。ファイルは作られていません。\n%1\n%2");
+const QString kCannotSaveDamaged = QStringLiteral(
+    "ファイルを保存できませんでした。ファイルの内容が壊れている可能性があります。\n%1\n%2");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
 const QString kDamaged = QStringLiteral(
@@ -41,6 +46,9 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial), dialog.FileTitle);
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
     RichTextControl::FileResult read;
+    const auto progress = [&workspace](int percent) {
+        workspace.setPanel(5, kReading.arg(percent));
+    };
     if (typePart.isNull()) {
         read.error = kNoType;
     } else {
@@ -49,17 +57,15 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
                 read = form->TextErea->FillFromFile(dialog.FileName, 0);
                 break;
             case FileType::ReadMode::PlainText:
-                read = form->TextErea->FillFromFile(dialog.FileName, 1);
+                read = form->TextErea->FillFromFile(dialog.FileName, 1, progress);
                 break;
             case FileType::ReadMode::LineByLine:
-                read = form->TextErea->FillFromFileLineByLine(
-                    dialog.FileName,
-                    [&workspace](int percent) { workspace.setPanel(5, kReading.arg(percent)); });
-                if (!guard) {
-                    return false;  // closed while it was being read
-                }
+                read = form->TextErea->FillFromFileLineByLine(dialog.FileName, progress);
                 break;
         }
+    }
+    if (!guard) {
+        return false;  // closed while it was being read
     }
     if (!read.ok) {
         // A half-open document must not stay bound to the file: a later save would overwrite it
@@ -94,8 +100,10 @@ bool writeDocument(Workspace& workspace, TextForm* form) {
             form->TextErea->SaveFile(dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1);
     }
     if (!written.ok) {
-        warn(workspace, form,
-             kCannotSave.arg(QDir::toNativeSeparators(dialog.FileName), written.error));
+        const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
+                              : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged
+                                                                            : kCannotSave;
+        warn(workspace, form, text.arg(QDir::toNativeSeparators(dialog.FileName), written.error));
     }
     return written.ok;
 }

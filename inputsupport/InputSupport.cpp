@@ -94,7 +94,7 @@ void InputSupport::Insert(const QString& name) {
             Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
         return;
     }
-    const QStringList lines = encoding::splitLines(encoding::decode(bytes).text);
+    const QStringList lines = encoding::splitLines(encoding::decodeText(bytes).text);
     const QPointer<InputSupport> self(this);
     for (const QString& line : lines) {
         // Each line goes into the document that is active when it is inserted.

@@ -1,48 +1,263 @@
 #include "files/encoding/FileIO.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 namespace fileio {
 
+namespace {
+const QString kNotRegular =
+    QStringLiteral("通常のファイルではありません(FIFO やデバイスは開けません)。");
+const QString kTooLarge = QStringLiteral(
+    "ファイルが大きすぎます(%1 MB)。このコンピューターで開けるのは %2 MB までです。");
+const QString kNoFolder = QStringLiteral("保存先のフォルダ %1 がありません。");
+const QString kNotRestored = QStringLiteral(
+    "%1\nファイルを元に戻せませんでした(%2)。ファイルは壊れている可能性があります。");
+constexpr qint64 kMegabyte = 1 << 20;
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Every byte, whatever write() takes at a time; false with errno set on failure.
+bool writeFully(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Reads until the end; false with errno set on failure.
+bool readFully(int fd, QByteArray* out, qint64 expected) {
+    out->clear();
+    out->reserve(expected);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        out->append(buffer, n);
+    }
+}
+
+}  // namespace
+
+qint64 maxReadSize() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return qint64(1) << 30;
+    }
+    return qint64(pages) * pageSize / 4;
+}
+
 bool readAll(const QString& path, QByteArray* bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on
+    // the open descriptor, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(errno);
         return false;
     }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) {
+        *error = systemError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        *error = kNotRegular;
+    } else if (st.st_size > maxReadSize()) {
+        *error = kTooLarge.arg(st.st_size / kMegabyte).arg(maxReadSize() / kMegabyte);
+    } else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !readFully(fd, bytes, st.st_size)) {
+        *error = systemError(errno);
+    } else if (bytes->size() > maxReadSize()) {
+        *error = kTooLarge.arg(bytes->size() / kMegabyte).arg(maxReadSize() / kMegabyte);
+    } else {
+        ok = true;
+    }
+    ::close(fd);
+    if (!ok) {
+        bytes->clear();
+    }
+    return ok;
+}
+
+FileWriter::FileWriter(const QString& path) : path_(path) {}
+
+FileWriter::~FileWriter() {
+    if (outcome_ != Outcome::Written) {
+        cancel();
+    }
+}
+
+bool FileWriter::fail(const QString& reason) {
+    error_ = reason;
+    cancel();
+    return false;
+}
+
+bool FileWriter::open() {
+    struct stat st {};
+    existed_ = ::stat(QFile::encodeName(path_).constData(), &st) == 0;
+    outcome_ = existed_ ? Outcome::Untouched : Outcome::Missing;
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!existed_ && !QFileInfo(folder).isDir()) {
+        error_ = kNoFolder.arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    if (existed_ && st.st_nlink > 1) {
+        return openInPlace();  // a new file would leave the other names with the old text
+    }
+    atomic_ = std::make_unique<QSaveFile>(path_);
+    if (!atomic_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error_ = atomic_->errorString();
+        atomic_.reset();
+        // No new file can be made in the folder; the file itself may still be writable.
+        if (existed_ && ::access(QFile::encodeName(path_).constData(), W_OK) == 0) {
+            return openInPlace();
+        }
+        return false;
+    }
+    if (existed_ && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(atomic_->handle(), st.st_uid, st.st_gid) != 0) {
+        // The replacement would belong to us, not to the file's owner.
+        atomic_->cancelWriting();
+        atomic_.reset();
+        return openInPlace();
+    }
+    return true;
+}
+
+bool FileWriter::openInPlace() {
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !readFully(fd_, &old_, st.st_size) ||
+        ::lseek(fd_, 0, SEEK_SET) != 0) {
+        error_ = systemError(errno);
+        ::close(fd_);
+        fd_ = -1;
         return false;
     }
     return true;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+bool FileWriter::write(QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return true;
+    }
+    if (atomic_) {
+        // Unbuffered: what write() reports is what reached the file system.
+        const qint64 n = atomic_->write(bytes.data(), bytes.size());
+        return n == bytes.size() || fail(atomic_->errorString());
+    }
+    if (fd_ < 0) {
         return false;
     }
-    // A full disk can accept part of a write and still let commit() succeed: check every write.
-    constexpr qsizetype kChunk = 1 << 20;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype want = std::min(kChunk, bytes.size() - done);
-        const qint64 written = file.write(bytes.constData() + done, want);
-        if (written != want) {
-            *error = file.errorString();
-            file.cancelWriting();
-            file.commit();
-            return false;
-        }
-        done += want;
+    if (!writeFully(fd_, bytes.data(), bytes.size())) {
+        return fail(systemError(errno));
     }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
+    written_ += bytes.size();
+    if (outcome_ == Outcome::Untouched) {
+        outcome_ = Outcome::Damaged;  // until it is committed or put back
     }
     return true;
+}
+
+bool FileWriter::commit() {
+    if (atomic_) {
+        if (!atomic_->commit()) {
+            error_ = atomic_->errorString();
+            atomic_.reset();
+            return false;
+        }
+        atomic_.reset();
+        outcome_ = Outcome::Written;
+        return true;
+    }
+    if (fd_ < 0) {
+        return false;
+    }
+    if (::ftruncate(fd_, written_) != 0 || ::fsync(fd_) != 0) {
+        return fail(systemError(errno));
+    }
+    ::close(fd_);
+    fd_ = -1;
+    old_.clear();
+    outcome_ = Outcome::Written;
+    return true;
+}
+
+void FileWriter::cancel() {
+    if (atomic_) {
+        atomic_->cancelWriting();
+        atomic_->commit();  // with the writing cancelled, this only removes the temporary file
+        atomic_.reset();
+    }
+    if (fd_ >= 0) {
+        restore();
+        ::close(fd_);
+        fd_ = -1;
+        old_.clear();
+    }
+}
+
+void FileWriter::restore() {
+    if (outcome_ != Outcome::Damaged) {
+        return;
+    }
+    const bool back = ::lseek(fd_, 0, SEEK_SET) == 0 &&
+                      writeFully(fd_, old_.constData(), old_.size()) &&
+                      ::ftruncate(fd_, old_.size()) == 0 && ::fsync(fd_) == 0;
+    if (back) {
+        outcome_ = Outcome::Untouched;
+    } else {
+        error_ = kNotRestored.arg(error_, systemError(errno));
+    }
+}
+
+bool writeFile(const QString& path, QByteArrayView bytes, QString* error, Outcome* outcome) {
+    FileWriter writer(path);
+    constexpr qsizetype kChunk = 1 << 20;
+    bool ok = writer.open();
+    for (qsizetype done = 0; ok && done < bytes.size(); done += kChunk) {
+        ok = writer.write(bytes.sliced(done, std::min(kChunk, bytes.size() - done)));
+    }
+    ok = ok && writer.commit();
+    if (!ok) {
+        *error = writer.errorString();
+    }
+    if (outcome) {
+        *outcome = writer.outcome();
+    }
+    return ok;
 }
 
 }  // namespace fileio

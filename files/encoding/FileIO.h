@@ -1,15 +1,70 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <memory>
+
+class QSaveFile;
 
 namespace fileio {
 
-// Reads the whole file in binary mode; false with the reason on failure.
+// The largest file the editor reads: a quarter of the physical memory (a document takes several
+// times its file's size once decoded and laid out).
+qint64 maxReadSize();
+
+// Reads the whole file in binary mode; false with the reason on failure. Only regular files are
+// read (a FIFO would block for ever, a device never end), and only up to maxReadSize(): anything
+// else is refused before a byte is read.
 bool readAll(const QString& path, QByteArray* bytes, QString* error);
 
-// Replaces the file with the bytes, atomically: every write is checked for its full length and
-// any shortfall cancels the save, so a failure leaves the file on disk exactly as it was.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
+// What a failed write left on disk.
+enum class Outcome {
+    Written,
+    Untouched,  // the file is exactly as it was before the save
+    Missing,    // there was no file, and none was written
+    Damaged,    // written in place, and the old bytes could not be put back
+};
+
+// Writes a file piece by piece. Normally the bytes go to a temporary file beside it that replaces
+// the old one when every byte is on disk. Where that replacement would change the file's owner,
+// split its hard links, or cannot be made (no new file can be created in its folder), the file is
+// written in place instead, with its old bytes kept aside and put back if the write fails. Every
+// byte is checked as it is written: nothing is buffered past a write.
+class FileWriter {
+public:
+    explicit FileWriter(const QString& path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    bool open();
+    bool write(QByteArrayView bytes);
+    bool commit();
+    // Gives up: the file stays (or is put back) as it was.
+    void cancel();
+
+    Outcome outcome() const { return outcome_; }
+    QString errorString() const { return error_; }
+    bool writesInPlace() const { return fd_ >= 0; }
+
+private:
+    bool openInPlace();
+    bool fail(const QString& reason);
+    void restore();
+
+    QString path_;
+    std::unique_ptr<QSaveFile> atomic_;
+    int fd_ = -1;
+    QByteArray old_;
+    qint64 written_ = 0;
+    bool existed_ = false;
+    Outcome outcome_ = Outcome::Untouched;
+    QString error_;
+};
+
+// The whole file at once, through a FileWriter.
+bool writeFile(const QString& path, QByteArrayView bytes, QString* error,
+               Outcome* outcome = nullptr);
 
 }  // namespace fileio

@@ -4,12 +4,18 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace encoding {
 
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
+// What Encoder remembers of a character it cannot write (real bytes are never a lone NUL).
+const QByteArray kUnencodable("\0", 1);
 const QByteArray kUtf8 = "UTF-8";
 const QByteArray kCp932 = "Shift_JIS";
 const QByteArray kEucJp = "EUC-JP";
@@ -44,6 +50,12 @@ char16_t cp932ControlToIcu(char16_t u) {
         default:
             return u;
     }
+}
+
+// U+FDD0 and U+FDD1 are noncharacters that a text document takes for the start and end of a
+// frame (a paragraph end): read as undecodable bytes, so that every line stays one paragraph.
+bool isFrameMarker(char32_t code) {
+    return code == 0xFDD0 || code == 0xFDD1;
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -86,7 +98,8 @@ int utf8SequenceLength(const QByteArray& b, qsizetype i) {
         }
         code = (code << 6) | (at(i + k) & 0x3F);
     }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        isFrameMarker(code)) {
         return 0;
     }
     return length;
@@ -123,7 +136,7 @@ QString decodeUtf16(const QByteArray& bytes, bool littleEndian, bool* damaged) {
     qsizetype i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
         const QChar unit(unitAt(i));
-        if (!unit.isSurrogate()) {
+        if (!unit.isSurrogate() && !isFrameMarker(unit.unicode())) {
             text += unit;
         } else if (unit.isHighSurrogate() && i + 3 < bytes.size() &&
                    QChar(unitAt(i + 2)).isLowSurrogate()) {
@@ -141,13 +154,17 @@ QString decodeUtf16(const QByteArray& bytes, bool littleEndian, bool* damaged) {
     return text;
 }
 
-bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* out) {
-    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+constexpr auto kStrict =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+bool decodesStrictly(QByteArrayView bytes, const QByteArray& codec, QString* out) {
+    // A BOM inside the text (a doubled one) is a character of the text, kept.
+    QStringDecoder decoder(codec.constData(), kStrict);
     if (!decoder.isValid()) {
         return false;
     }
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    if (decoder.hasError() || text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1))) {
         return false;
     }
     if (codec == kCp932) {
@@ -170,6 +187,91 @@ bool decodesStrictly(const QByteArray& bytes, const QByteArray& codec, QString* 
     return true;
 }
 
+// Every character of CP932 or EUC-JP decoded on its own, once per run of the program: a
+// decoder's error is sticky, and a fresh decoder for every character of a large damaged file
+// would cost seconds.
+class CharTable {
+public:
+    struct Entry {
+        char16_t ch = 0;  // 0: the bytes do not decode
+        // Encoding the character gives these bytes back (CP932 spells a few characters two ways).
+        bool canonical = true;
+    };
+
+    static const CharTable& of(const QByteArray& codec) {
+        static std::unique_ptr<CharTable> cp932, eucJp;
+        std::unique_ptr<CharTable>& table = codec == kCp932 ? cp932 : eucJp;
+        if (!table) {
+            table.reset(new CharTable(codec == kCp932 ? kCp932 : kEucJp));
+        }
+        return *table;
+    }
+
+    // The character of the length bytes at i (the length by the lead byte); nullptr for none.
+    const Entry* find(const QByteArray& b, qsizetype i, int length) const {
+        const auto at = [&](qsizetype k) { return static_cast<unsigned char>(b[k]); };
+        const Entry* e = length == 1   ? &single_[at(i)]
+                         : length == 2 ? &pairs_[at(i) << 8 | at(i + 1)]
+                                       : &triples_[at(i + 1) << 8 | at(i + 2)];
+        return e->ch ? e : nullptr;
+    }
+
+    // Bytes that read as a character the encoder cannot write (EUC-JP's JIS X 0212 ¬, say).
+    const QByteArray* bytesFor(char16_t ch) const {
+        const auto it = reverse_.constFind(ch);
+        return it == reverse_.cend() ? nullptr : &*it;
+    }
+
+private:
+    explicit CharTable(const QByteArray& codec) : single_(256), pairs_(1 << 16), triples_(1 << 16) {
+        const auto bytes = [](std::initializer_list<int> values) {
+            QByteArray raw;
+            for (int v : values) {
+                raw += char(v);
+            }
+            return raw;
+        };
+        const auto add = [&](Entry& entry, const QByteArray& raw) {
+            QString piece;
+            if (!decodesStrictly(raw, codec, &piece) || piece.size() != 1) {
+                return;
+            }
+            QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+            const QByteArray back = encoder.encode(piece);
+            entry = {piece[0].unicode(), !encoder.hasError() && back == raw};
+            if (encoder.hasError() || back.isEmpty()) {
+                reverse_.insert(piece[0].unicode(), raw);
+            }
+        };
+        if (codec == kCp932) {
+            for (int c = 0xA1; c <= 0xDF; ++c) {
+                add(single_[c], QByteArray(1, char(c)));
+            }
+            for (int lead = 0x81; lead <= 0xFC; ++lead) {
+                if (lead > 0x9F && lead < 0xE0) {
+                    continue;
+                }
+                for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                    if (trail != 0x7F) {
+                        add(pairs_[lead << 8 | trail], bytes({lead, trail}));
+                    }
+                }
+            }
+            return;
+        }
+        for (int a = 0xA1; a <= 0xFE; ++a) {
+            add(pairs_[0x8E << 8 | a], bytes({0x8E, a}));
+            for (int b = 0xA1; b <= 0xFE; ++b) {
+                add(pairs_[a << 8 | b], bytes({a, b}));
+                add(triples_[a << 8 | b], bytes({0x8F, a, b}));
+            }
+        }
+    }
+
+    std::vector<Entry> single_, pairs_, triples_;
+    QHash<char16_t, QByteArray> reverse_;
+};
+
 // Decodes character by character, escaping every byte that does not decode.
 // With preferred, also collects the characters whose bytes in the file differ from what the
 // encoder writes for them (CP932's NEC-selected IBM extensions, its duplicate NEC symbols).
@@ -177,35 +279,48 @@ QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec,
                        QHash<char32_t, QByteArray>* preferred = nullptr) {
     QString text;
     text.reserve(bytes.size());
-    const bool utf8 = codec == kUtf8;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
+    const auto escape = [&](qsizetype i) {
+        text += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes[i])));
+    };
+    if (codec == kUtf8) {
+        // Runs of valid sequences at once.
+        QStringDecoder decoder(kUtf8.constData(), kStrict);
+        qsizetype run = 0;
+        for (qsizetype i = 0; i <= bytes.size();) {
+            const int length = i < bytes.size() ? utf8SequenceLength(bytes, i) : 0;
+            if (length > 0) {
+                i += length;
+                continue;
+            }
+            text += decoder.decode(QByteArrayView(bytes).sliced(run, i - run));
+            if (i < bytes.size()) {
+                escape(i);
+            }
+            run = ++i;
+        }
+        return text;
+    }
+    const CharTable& table = CharTable::of(codec);
+    for (qsizetype i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             text += QChar(c);
             ++i;
             continue;
         }
-        const int length =
-            utf8 ? utf8SequenceLength(bytes, i) : japaneseSequenceLength(bytes, i, codec);
-        if (length > 0 && i + length <= bytes.size()) {
-            // A decoder's error is sticky: a fresh one for every character.
-            QString piece;
-            const QByteArray raw = bytes.mid(i, length);
-            if (decodesStrictly(raw, codec, &piece) && !piece.isEmpty()) {
-                if (preferred && length > 1) {
-                    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-                    if (QByteArray(encoder.encode(piece)) != raw) {
-                        preferred->insert(piece.toUcs4().value(0), raw);
-                    }
-                }
-                text += piece;
-                i += length;
-                continue;
-            }
+        const int length = japaneseSequenceLength(bytes, i, codec);
+        const CharTable::Entry* entry =
+            i + length <= bytes.size() ? table.find(bytes, i, length) : nullptr;
+        if (!entry) {
+            escape(i);
+            ++i;
+            continue;
         }
-        text += QChar(char16_t(kEscapeBase + c));
-        ++i;
+        if (preferred && !entry->canonical) {
+            preferred->insert(entry->ch, bytes.mid(i, length));
+        }
+        text += QChar(entry->ch);
+        i += length;
     }
     return text;
 }
@@ -229,20 +344,6 @@ int japaneseScore(const QString& text) {
         }
     }
     return score;
-}
-
-LineEnding firstLineEnding(const QString& text, LineEnding otherwise) {
-    // A plain scan: a regular expression refuses text that holds escaped bytes (lone surrogates).
-    const auto it =
-        std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    if (it == text.end()) {
-        return otherwise;
-    }
-    const qsizetype i = it - text.begin();
-    if (text[i] == u'\n') {
-        return LineEnding::LF;
-    }
-    return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CRLF : LineEnding::CR;
 }
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -315,8 +416,8 @@ QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damag
     return decodeEscaping(bytes, codec);
 }
 
-Decoded decode(const QByteArray& bytes) {
-    Decoded result;
+DecodedText decodeText(const QByteArray& bytes) {
+    DecodedText result;
     result.format = defaultFormat();
     QByteArray body = bytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -365,7 +466,6 @@ Decoded decode(const QByteArray& bytes) {
     if (result.format.bom) {
         result.text = decodeWith(body, result.format.codec, &result.damaged);
     }
-    result.format.lineEnding = firstLineEnding(result.text, result.format.lineEnding);
     const QByteArray codec = result.format.codec;
     if (codec == kCp932 || codec == kEucJp) {
         QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
@@ -375,6 +475,159 @@ Decoded decode(const QByteArray& bytes) {
         }
     }
     return result;
+}
+
+namespace {
+
+bool isLineBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+// The lines of a text with the file's breaks, in place: every break becomes one U+2029 and its
+// kind is recorded.
+void toDocumentLines(QString* text, QByteArray* endings) {
+    endings->clear();
+    QChar* const data = text->data();
+    const qsizetype size = text->size();
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < size; ++in) {
+        const char16_t c = data[in].unicode();
+        if (!isLineBreak(c)) {
+            data[out++] = data[in];
+            continue;
+        }
+        LineEnding ending = c == u'\n' ? LineEnding::LF : LineEnding::PS;
+        if (c == u'\r') {
+            const bool pair = in + 1 < size && data[in + 1] == u'\n';
+            ending = pair ? LineEnding::CRLF : LineEnding::CR;
+            in += pair;
+        }
+        endings->append(char(ending));
+        data[out++] = QChar::ParagraphSeparator;
+    }
+    endings->append(char(LineEnding::None));
+    text->truncate(out);
+}
+
+LineEnding mostFrequent(const QByteArray& endings, LineEnding otherwise) {
+    std::array<qsizetype, 5> counts{};
+    for (char e : endings) {
+        ++counts[static_cast<unsigned char>(e)];
+    }
+    counts[static_cast<int>(LineEnding::None)] = 0;
+    const auto best = std::max_element(counts.begin(), counts.end());
+    return *best == 0 ? otherwise : LineEnding(best - counts.begin());
+}
+
+QByteArrayView bodyOf(const QByteArray& bytes, const TextFormat& format) {
+    const qsizetype bom = !format.bom ? 0 : format.codec == kUtf8 ? 3 : 2;
+    return QByteArrayView(bytes).sliced(bom);
+}
+
+struct ByteLine {
+    qsizetype start, length;
+    LineEnding ending;
+    qsizetype endingLength;
+};
+
+// The lines of the bytes, found where the decoded text has its breaks: a break is ASCII (or
+// U+2029 in UTF-8) in every encoding here, and never part of another character.
+QList<ByteLine> byteLines(QByteArrayView body, const QByteArray& codec) {
+    QList<ByteLine> lines;
+    const bool utf16 = codec.startsWith("UTF-16");
+    const bool little = codec == "UTF-16LE";
+    const int unit = utf16 ? 2 : 1;
+    const auto at = [&](qsizetype k) -> char16_t {
+        if (!utf16) {
+            return static_cast<unsigned char>(body[k]);
+        }
+        const auto b0 = static_cast<unsigned char>(body[k]);
+        const auto b1 = static_cast<unsigned char>(body[k + 1]);
+        return little ? char16_t(b0 | b1 << 8) : char16_t(b0 << 8 | b1);
+    };
+    const qsizetype end = body.size() - (utf16 ? body.size() % 2 : 0);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < end; i += unit) {
+        const char16_t c = at(i);
+        LineEnding ending = LineEnding::None;
+        int units = 1;
+        if (c == u'\n') {
+            ending = LineEnding::LF;
+        } else if (c == u'\r') {
+            const bool pair = i + unit < end && at(i + unit) == u'\n';
+            ending = pair ? LineEnding::CRLF : LineEnding::CR;
+            units = pair ? 2 : 1;
+        } else if (utf16
+                       ? c == QChar::ParagraphSeparator
+                       : codec == kUtf8 && c == 0xE2 && body.sliced(i).startsWith("\xE2\x80\xA9")) {
+            ending = LineEnding::PS;
+            units = utf16 ? 1 : 3;
+        } else {
+            continue;
+        }
+        lines.append({start, i - start, ending, qsizetype(units) * unit});
+        i += (units - 1) * unit;
+        start = i + unit;
+    }
+    lines.append({start, body.size() - start, LineEnding::None, 0});
+    return lines;
+}
+
+bool encodesTo(const TextFormat& format, QStringView text, const QByteArray& bytes) {
+    Encoder encoder(format);
+    encoder.append(text);
+    return encoder.unencodable().isEmpty() && encoder.take() == bytes;
+}
+
+}  // namespace
+
+Decoded decode(const QByteArray& bytes) {
+    DecodedText read = decodeText(bytes);
+    Decoded result;
+    result.format = std::move(read.format);
+    result.damaged = read.damaged;
+    // Most files come back whole from their text; otherwise line by line, keeping the bytes of
+    // every line that would come back otherwise.
+    const QByteArrayView body = bodyOf(bytes, result.format);
+    {
+        Encoder encoder(result.format);
+        encoder.append(read.text);
+        const bool same = encoder.unencodable().isEmpty() && encoder.take() == body;
+        if (same) {
+            result.text = std::move(read.text);
+            toDocumentLines(&result.text, &result.lines.endings);
+            result.format.lineEnding = mostFrequent(result.lines.endings, result.format.lineEnding);
+            return result;
+        }
+    }
+    read.text.clear();
+    const QList<ByteLine> lines = byteLines(body, result.format.codec);
+    result.text.reserve(body.size());
+    result.lines.endings.reserve(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const ByteLine& line = lines[n];
+        const QByteArray raw = body.sliced(line.start, line.length).toByteArray();
+        const QString text = decodeWith(raw, result.format.codec);
+        if (!encodesTo(result.format, text, raw)) {
+            result.lines.spelled.insert(int(n), {text, raw});
+        }
+        if (n > 0) {
+            result.text += QChar::ParagraphSeparator;
+        }
+        result.text += text;
+        result.lines.endings.append(char(line.ending));
+    }
+    result.format.lineEnding = mostFrequent(result.lines.endings, result.format.lineEnding);
+    return result;
+}
+
+void endWithLineBreak(Decoded* decoded) {
+    if (decoded->text.isEmpty() || decoded->text.endsWith(QChar::ParagraphSeparator)) {
+        return;
+    }
+    decoded->text += QChar::ParagraphSeparator;
+    decoded->lines.endings.append(char(LineEnding::None));
+    decoded->lines.addedFinalBreak = true;
 }
 
 QStringList splitLines(const QString& text) {
@@ -415,6 +668,8 @@ QString withLineEnding(const QString& text, LineEnding ending) {
         out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     } else if (ending == LineEnding::CR) {
         out.replace(u'\n', u'\r');
+    } else if (ending == LineEnding::PS) {
+        out.replace(u'\n', QChar::ParagraphSeparator);
     }
     return out;
 }
@@ -432,12 +687,18 @@ Encoder::Encoder(const TextFormat& format)
 }
 
 void Encoder::appendLineBreak() {
-    static const QString crlf = QStringLiteral("\r\n");
-    static const QString lf = QStringLiteral("\n");
-    static const QString cr = QStringLiteral("\r");
-    append(format_.lineEnding == LineEnding::CRLF ? crlf
-           : format_.lineEnding == LineEnding::LF ? lf
-                                                  : cr);
+    appendLineEnding(format_.lineEnding);
+}
+
+void Encoder::appendLineEnding(LineEnding ending) {
+    static const QString texts[] = {QStringLiteral("\r\n"), QStringLiteral("\n"),
+                                    QStringLiteral("\r"), QString(QChar::ParagraphSeparator),
+                                    QString()};
+    append(texts[static_cast<int>(ending)]);
+}
+
+QByteArray Encoder::take() {
+    return std::exchange(result_.bytes, QByteArray());
 }
 
 void Encoder::append(QStringView input) {
@@ -492,15 +753,25 @@ void Encoder::append(QStringView input) {
             i += width - 1;
             continue;
         }
-        // Each distinct character is tried once on its own.
+        // Each distinct character is tried once on its own; one the encoder cannot write may
+        // still have bytes that read as it.
         auto it = checked_.find(code);
         if (it == checked_.end()) {
             QStringEncoder probe(format_.codec.constData(), QStringConverter::Flag::Stateless);
             const QByteArray bytes = probe.encode(text.sliced(i, width));
-            it = checked_.insert(code, !probe.hasError() && !bytes.isEmpty());
-            if (!*it) {
+            const QByteArray* fallback =
+                width == 1 ? CharTable::of(format_.codec).bytesFor(c.unicode()) : nullptr;
+            it = checked_.insert(code, !probe.hasError() && !bytes.isEmpty() ? QByteArray()
+                                       : fallback                            ? *fallback
+                                                                             : kUnencodable);
+            if (*it == kUnencodable) {
                 result_.unencodable += text.sliced(i, width);
             }
+        }
+        if (!it->isEmpty() && *it != kUnencodable) {
+            flush(i);
+            result_.bytes += *it;
+            runStart = i + width;
         }
         i += width - 1;
     }
@@ -515,6 +786,37 @@ Encoded Encoder::finish() {
         result_.bytes.clear();
     }
     return std::move(result_);
+}
+
+LineWriter::LineWriter(const TextFormat& format, const LineSource& source)
+    : format_(format), source_(source), encoder_(format) {}
+
+void LineWriter::line(QStringView text, int origin, bool breakFollows) {
+    const auto spelled = source_.spelled.constFind(origin);
+    if (spelled != source_.spelled.cend() && spelled->text == text) {
+        encoder_.appendBytes(spelled->bytes);
+    } else {
+        encoder_.append(text);
+    }
+    if (breakFollows) {
+        const LineEnding own = source_.endingOf(origin);
+        encoder_.appendLineEnding(own == LineEnding::None ? format_.lineEnding : own);
+    }
+}
+
+Encoded encodeLines(const Decoded& decoded) {
+    LineWriter writer(decoded.format, decoded.lines);
+    QByteArray bytes;
+    const QStringList lines = decoded.text.split(QChar::ParagraphSeparator);
+    const qsizetype count = lines.size() - (decoded.lines.addedFinalBreak ? 1 : 0);
+    for (qsizetype n = 0; n < count; ++n) {
+        writer.line(lines[n], int(n), n + 1 < count);
+        bytes += writer.take();
+    }
+    if (!writer.unencodable().isEmpty()) {
+        return {QByteArray(), writer.unencodable()};
+    }
+    return {bytes, QString()};
 }
 
 Encoded encode(const QString& input, const TextFormat& format) {

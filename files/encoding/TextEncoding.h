@@ -11,12 +11,15 @@
 // the lone surrogates U+DC80..U+DCFF and written back unchanged.
 namespace encoding {
 
-enum class LineEnding { CRLF, LF, CR };
+// How a line ends in a file. PS is U+2029, which a text document also takes for a paragraph end;
+// None is the end of the last line.
+enum class LineEnding : char { CRLF, LF, CR, PS, None };
 
 struct TextFormat {
     // A Qt/ICU converter name: "UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS" (CP932), "EUC-JP".
     QByteArray codec = "UTF-8";
     bool bom = false;
+    // The ending a new line gets: the file's most frequent one.
     LineEnding lineEnding = LineEnding::LF;
     // Characters that the file spelled with other bytes than the encoder would choose (CP932's
     // NEC-selected IBM extensions, its duplicate NEC symbols): they are written back as read.
@@ -24,10 +27,37 @@ struct TextFormat {
     bool operator==(const TextFormat&) const = default;
 };
 
-struct Decoded {
-    QString text;  // line breaks as they were in the file
+// How a file spelled its lines, so that a save writes back every byte of a line nobody changed:
+// the ending of each line, and the bytes of the lines that encoding their text would spell
+// otherwise (a character with two spellings, a decoder's quirk).
+struct LineSource {
+    QByteArray endings;  // one LineEnding per line
+    struct Spelling {
+        QString text;
+        QByteArray bytes;  // without the line's ending
+    };
+    QHash<int, Spelling> spelled;
+    // Reading added a line break after the last line, which the file did not have.
+    bool addedFinalBreak = false;
+    LineEnding endingOf(int line) const {
+        return line >= 0 && line < endings.size() ? LineEnding(endings[line]) : LineEnding::None;
+    }
+};
+
+// The text of a file with its own line breaks.
+struct DecodedText {
+    QString text;
     TextFormat format;
     // Some bytes decoded in no encoding: a damaged or binary file.
+    bool damaged = false;
+};
+
+// The text of a file as a document holds it: lines separated by U+2029, one paragraph per line,
+// and no other character that a text document would take for a paragraph end.
+struct Decoded {
+    QString text;
+    TextFormat format;
+    LineSource lines;
     bool damaged = false;
 };
 
@@ -39,8 +69,15 @@ struct Encoded {
 };
 
 // Detects the encoding (BOM, pure ASCII, strict UTF-8, then CP932 against EUC-JP by score) and
-// the line ending (the first line break in the file), and decodes.
+// decodes, keeping the line breaks as they are.
+DecodedText decodeText(const QByteArray& bytes);
+// The same, split into lines for a document, with what a save needs to write them back.
 Decoded decode(const QByteArray& bytes);
+// After every line a line break, the last line's included (a file read line by line).
+void endWithLineBreak(Decoded* decoded);
+
+// The bytes of a whole decoded text, every line written where it came from.
+Encoded encodeLines(const Decoded& decoded);
 // Decodes with a known format.
 QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damaged = nullptr);
 
@@ -55,6 +92,12 @@ public:
     explicit Encoder(const TextFormat& format);
     void append(QStringView text);
     void appendLineBreak();
+    void appendLineEnding(LineEnding ending);
+    void appendBytes(QByteArrayView bytes) { result_.bytes += bytes; }
+    // Takes the bytes made so far.
+    QByteArray take();
+    qsizetype pending() const { return result_.bytes.size(); }
+    const QString& unencodable() const { return result_.unencodable; }
     Encoded finish();
 
 private:
@@ -62,9 +105,28 @@ private:
     QStringEncoder encoder_;
     bool japanese_;
     bool cp932_;
-    QHash<char32_t, bool> checked_;
+    // Characters tried on their own: empty bytes for one the encoder writes, else what to write.
+    QHash<char32_t, QByteArray> checked_;
     QString scratch_;
     Encoded result_;
+};
+
+// Writes the lines of a document: each line with the line of the file it was read from (-1 for
+// none) and whether a line break follows it. A line whose text is as it was read is written with
+// the bytes it was read from; every line keeps its own ending, a new one gets the format's. The
+// bytes come out piece by piece (take()), so that a large document needs no copy of itself.
+class LineWriter {
+public:
+    LineWriter(const TextFormat& format, const LineSource& source);
+    void line(QStringView text, int origin, bool breakFollows);
+    QByteArray take() { return encoder_.take(); }
+    qsizetype pending() const { return encoder_.pending(); }
+    const QString& unencodable() const { return encoder_.unencodable(); }
+
+private:
+    const TextFormat& format_;
+    const LineSource& source_;
+    Encoder encoder_;
 };
 
 // What a new document is written in: the desktop's codeset (UTF-8 on a usual Linux desktop, a

@@ -54,11 +54,16 @@ void TestEncoding::detects_data() {
 
 void TestEncoding::detects() {
     QFETCH(QByteArray, bytes);
-    const Decoded d = decode(bytes);
+    QFETCH(QString, text);
+    const DecodedText d = decodeText(bytes);
     QTEST(d.format.codec, "codec");
     QTEST(d.format.bom, "bom");
-    QTEST(d.text, "text");
+    QCOMPARE(d.text, text);
     QVERIFY(!d.damaged);
+    // As a document holds it: a paragraph per line.
+    const Decoded lines = decode(bytes);
+    QCOMPARE(lines.text, withLineEnding(text, LineEnding::PS));
+    QCOMPARE(lines.lines.endings.size(), text.count(u'\n') + 1);
 }
 
 void TestEncoding::roundTripsByteForByte_data() {
@@ -87,14 +92,14 @@ void TestEncoding::roundTripsByteForByte() {
     QFETCH(QByteArray, bytes);
     const Decoded d = decode(bytes);
     QVERIFY(!d.damaged);
-    const Encoded e = encode(d.text, d.format);
+    const Encoded e = encodeLines(d);
     QVERIFY(e.ok());
     QCOMPARE(e.bytes.toHex(' '), bytes.toHex(' '));
 }
 
 void TestEncoding::cp932WritesOneWayCharactersAsWindows() {
     // Bytes below 0x80 read as themselves, as on Windows.
-    QCOMPARE(decode(sjis(QStringLiteral("ソ")) + "\x1a\x1c\x7f").text,
+    QCOMPARE(decodeText(sjis(QStringLiteral("ソ")) + "\x1a\x1c\x7f").text,
              QStringLiteral("ソ\u001a\u001c\u007f"));
     const TextFormat cp932{"Shift_JIS", false, LineEnding::CRLF, {}};
     const Encoded e = encode(QStringLiteral("〜−‖¢£¬"), cp932);
@@ -125,7 +130,7 @@ void TestEncoding::undecodableBytesSurvive() {
     QFETCH(QByteArray, bytes);
     const Decoded d = decode(bytes);
     QVERIFY(d.damaged);
-    const Encoded e = encode(d.text, d.format);
+    const Encoded e = encodeLines(d);
     QVERIFY(e.ok());
     QCOMPARE(e.bytes.toHex(' '), bytes.toHex(' '));
 }
@@ -134,7 +139,9 @@ void TestEncoding::lineEndingsAreRewritten() {
     QCOMPARE(withLineEnding("a\r\nb\rc\nd", LineEnding::LF), QString("a\nb\nc\nd"));
     QCOMPARE(withLineEnding("a\r\nb\rc\nd", LineEnding::CR), QString("a\rb\rc\rd"));
     QCOMPARE(withLineEnding("a\nb\r", LineEnding::CRLF), QString("a\r\nb\r\n"));
+    // New lines take the most frequent ending.
     QCOMPARE(decode("x\r\ny\n").format.lineEnding, LineEnding::CRLF);
+    QCOMPARE(decode("x\r\ny\nz\n").format.lineEnding, LineEnding::LF);
     QCOMPARE(decode("x\ry").format.lineEnding, LineEnding::CR);
     QCOMPARE(defaultFormat().lineEnding, LineEnding::LF);
 }

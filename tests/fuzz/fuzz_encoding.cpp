@@ -1,33 +1,51 @@
-// Detection and decoding on any bytes, and the save of what was read. Text without line breaks
-// (whose kind a file may mix) must read back the same after a save, and in UTF-8 and UTF-16 come
-// back byte for byte. (CP932 spells a few characters two ways; a file that uses both spellings
-// of one character gets one of them back.)
+// Detection and decoding on any bytes, and the save of what was read: a file opened into a text
+// document and saved unchanged comes back byte for byte, read at once or line by line (which
+// adds a final line break that the save leaves out again).
+#include <QTextDocument>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/encoding/TextEncoding.h"
+#include "FuzzGui.h"
+#include "files/encoding/PlainDocument.h"
+
+namespace {
+void check(const QByteArray& input, bool lineByLine) {
+    encoding::Decoded decoded = encoding::decode(input);
+    if (lineByLine) {
+        encoding::endWithLineBreak(&decoded);
+    }
+    QTextDocument document;
+    plaindocument::fill(&document, decoded);
+    QByteArray saved;
+    QString unencodable;
+    plaindocument::write(
+        document, decoded.format, decoded.lines,
+        [&saved](QByteArrayView bytes) {
+            saved += bytes;
+            return true;
+        },
+        &unencodable);
+    if (!unencodable.isEmpty()) {
+        std::fprintf(stderr, "cannot save what was read\n");
+        std::abort();
+    }
+    if (saved != input) {
+        std::fprintf(stderr, "saved bytes differ%s:\n%s\n%s\n", lineByLine ? " (line by line)" : "",
+                     input.toHex(' ').constData(), saved.toHex(' ').constData());
+        std::abort();
+    }
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ensureGuiApplication();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const encoding::Decoded decoded = encoding::decode(input);
-    const encoding::Encoded encoded = encoding::encode(decoded.text, decoded.format);
-    if (input.contains('\r') || input.contains('\n')) {
-        return 0;
-    }
-    if (!encoded.ok()) {
-        std::fprintf(stderr, "cannot save what was read\n");
-        std::abort();
-    }
-    const bool unicode = decoded.format.codec.startsWith("UTF");
-    if (unicode ? encoded.bytes != input
-                : encoding::decodeWith(encoded.bytes, decoded.format.codec) != decoded.text) {
-        std::fprintf(stderr, "saved bytes differ: %s\n", encoded.bytes.toHex(' ').constData());
-        std::abort();
-    }
+    check(input, false);
+    check(input, true);
     return 0;
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <functional>
+
+#include "files/encoding/TextEncoding.h"
+
+class QTextDocument;
+
+// Plain text files in and out of a text document: one block per line of the file, each block
+// remembering in its user state the line it was read from, so that a save writes every line
+// nobody changed with the bytes it was read from, and every line with its own ending.
+namespace plaindocument {
+
+// Appends the decoded lines to the (empty) document, a large text in pieces that end at a line
+// break; after each piece between(percent done) runs, and may return false to stop there (the
+// call then returns false and the document holds only part of the text).
+bool fill(QTextDocument* document, const encoding::Decoded& decoded,
+          const std::function<bool(int)>& between = {});
+
+// Writes the document through sink, a megabyte at a time. False when sink refuses a piece, or
+// when characters cannot be written in the format: then *unencodable names them all, and sink
+// has not been given the rest.
+bool write(const QTextDocument& document, const encoding::TextFormat& format,
+           const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
+           QString* unencodable);
+
+}  // namespace plaindocument
