@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "BenchUtil.h"
@@ -18,6 +19,7 @@
 #include "document/TextForm.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
+#include "files/rtf/Rtf.h"
 #include "platform/Clock.h"
 #include "platform/QtPrompter.h"
 #include "shell/Main.h"
@@ -69,6 +71,19 @@ int openOnce(bool editor, const QString& path) {
     });
     std::printf("%.0f %ld\n", ms, peakMegabytes());
     return 0;
+}
+
+// An RTF file of one paragraph with this many formatting runs, and as many fonts.
+QByteArray manyRuns(int runs) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl";
+    for (int i = 0; i < runs; ++i) {
+        rtf += "{\\f" + QByteArray::number(i) + "\\fnil Font" + QByteArray::number(i) + ";}";
+    }
+    rtf += "}\\pard ";
+    for (int i = 0; i < runs; ++i) {
+        rtf += (i % 2 ? "{\\b x}" : "{\\i\\f" + QByteArray::number(i) + " y}");
+    }
+    return rtf + "\\par}";
 }
 
 int saveOnce(bool editor, int megabytes, const QString& dir) {
@@ -129,6 +144,14 @@ int main(int argc, char** argv) {
         });
         const double text = timeMs([&] { form->textShen = form->TextErea->Text(); });
         std::printf("fill %.0f ms, show %.0f ms, textShen %.0f ms\n", fill, show, text);
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "rtfphases") {
+        const QByteArray rtf = manyRuns(args[1].toInt());
+        QTextDocument detached;
+        QString error;
+        const double read = timeMs([&] { rtf::read(rtf, &detached, &error); });
+        std::printf("rtf::read into a detached document %.0f ms\n", read);
         return 0;
     }
     if (args.size() == 2 && (args[0] == "open" || args[0] == "bare")) {

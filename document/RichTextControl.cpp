@@ -381,7 +381,7 @@ void RichTextControl::SetSelColor(const QColor& color) {
 void RichTextControl::SetSelFontName(const QString& name) {
     QTextCharFormat f;
     // A Windows face missing here still renders Japanese through the fallback.
-    f.setFontFamilies(fonts::withFallback(name));
+    fonts::setFace(&f, name);
     mergeFormat(f);
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextCharFormat;
+
 namespace fonts {
 
 // The program's own face, named as Japanese Windows names it.
@@ -16,5 +18,11 @@ QFont japanese(double points, bool bold = false);
 
 // A family list that keeps the fallback behind a chosen face.
 QStringList withFallback(const QString& name);
+
+// Gives a character format the face, with the fallback behind it. The face's name is kept in a
+// property of ours as well: Qt tells formats apart by a hash of their properties that leaves
+// font families out, and a document with thousands of faces would compare every new format with
+// all the others.
+void setFace(QTextCharFormat* format, const QString& name);
 
 }  // namespace fonts

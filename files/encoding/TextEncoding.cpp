@@ -239,7 +239,7 @@ private:
             QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
             const QByteArray back = encoder.encode(piece);
             entry = {piece[0].unicode(), !encoder.hasError() && back == raw};
-            if (encoder.hasError() || back.isEmpty()) {
+            if ((encoder.hasError() || back.isEmpty()) && !reverse_.contains(piece[0].unicode())) {
                 reverse_.insert(piece[0].unicode(), raw);
             }
         };

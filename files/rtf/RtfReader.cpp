@@ -1,6 +1,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -191,7 +192,7 @@ QTextCharFormat Reader::charFormat() const {
     }
     const int font = c.font >= 0 ? c.font : defaultFont_;
     if (const auto it = fonts_.constFind(font); it != fonts_.cend() && !it->name.isEmpty()) {
-        f.setFontFamilies(fonts::withFallback(it->name));
+        fonts::setFace(&f, it->name);
     }
     if (c.color > 0 && c.color < colors_.size() && colors_[c.color].isValid()) {
         f.setForeground(colors_[c.color]);
@@ -509,6 +510,10 @@ bool Reader::run(QString* error) {
     pos_ = start;
     document_->clear();
     cursor_ = QTextCursor(document_);
+    // One edit block for the whole: outside one, every insertion lays its paragraph out again
+    // to place the cursor, which grows with the square of the runs in a paragraph.
+    cursor_.beginEditBlock();
+    const auto endBlock = qScopeGuard([this] { cursor_.endEditBlock(); });
     bool closed = false;
     while (!atEnd()) {
         const char c = peek();

@@ -1,0 +1,281 @@
+// The user's files through the real open and save commands, on real files: an unchanged save
+// gives back every byte, a save keeps the file's owner and hard links and works in a folder it
+// cannot write to, a save whose folder is gone says so, and reading refuses what is no regular
+// file or too large before it reads a byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "../support/Bytes.h"
+#include "../support/MainFixture.h"
+#include "files/encoding/FileIO.h"
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+// Bytes with NULs in them, every one of the literal.
+template <std::size_t N>
+QByteArray raw(const char (&bytes)[N]) {
+    return QByteArray(bytes, N - 1);
+}
+
+QString lastWarning(const MainFixture& f) {
+    return f.prompter.asked.isEmpty() ? QString() : f.prompter.asked.last().text;
+}
+
+// Run as an unprivileged user by the read-only folder test: opens the file, adds a line at the
+// top, saves, and exits 0 when the save succeeded.
+int saveAsChild(const QString& path) {
+    RichTextControl control;
+    if (!control.FillFromFile(path, 1).ok) {
+        return 2;
+    }
+    control.SetSelText(QStringLiteral("added\n"));
+    const RichTextControl::FileResult saved = control.SaveFile(path, 1);
+    if (!saved.ok) {
+        qWarning("%s", qPrintable(saved.error));
+    }
+    return saved.ok ? 0 : 1;
+}
+}  // namespace
+
+class TestFileSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void unchangedSaveGivesBackEveryByte_data();
+    void unchangedSaveGivesBackEveryByte();
+    void editsKeepEachLinesEnding();
+    void saveIntoAFolderThatIsGone();
+    void saveKeepsOwnerAndHardLinks();
+    void saveInAFolderItCannotWrite();
+    void refusesWhatIsNoRegularFile_data();
+    void refusesWhatIsNoRegularFile();
+    void manyFormattingRunsLoadQuickly();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestFileSafety::unchangedSaveGivesBackEveryByte_data() {
+    QTest::addColumn<QString>("title");  // its extension chooses how it is read
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lone LF in a file whose first break is CR")
+        << "data.txt" << raw("head\rbody\nmore\x00\xff\r");
+    QTest::newRow("CR CR LF") << "two.txt" << QByteArray("a\r\r\nb\r\n");
+    QTest::newRow("mixed endings, no final break")
+        << "mixed.txt" << QByteArray("one\r\ntwo\nthree\rfour");
+    QTest::newRow("LF only, read line by line") << "setup.ini" << QByteArray("[a]\nkey=1\n");
+    QTest::newRow("no final break, read line by line") << "notes.conf" << QByteArray("x=1");
+    QTest::newRow("CR only, read line by line") << "old.cfg" << QByteArray("a\rb\r");
+    QTest::newRow("doubled UTF-8 BOM")
+        << "bom.txt" << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + QStringLiteral("日本\n").toUtf8();
+    QTest::newRow("U+2029 inside a line")
+        << "para.txt" << QStringLiteral("前\u2029後\n次").toUtf8();
+    QTest::newRow("frame markers") << "marks.txt" << QStringLiteral("a\uFDD0b\uFDD1c").toUtf8();
+    QTest::newRow("damaged CP932 with an NEC-selected IBM character")
+        << "damaged.txt" << QByteArray("\xee\xe8\x82\xa0\xff\r\n\x87\x40\r\n");
+    QTest::newRow("both spellings of one CP932 character")
+        << "twice.txt" << QByteArray("\xed\x40\r\n\xfa\x5c\r\n");
+    QTest::newRow("EUC-JP with JIS X 0212 signs")
+        << "euc.txt" << QByteArray("\x8f\xa2\xc3\xa4\xa2\xa4\xa4\n\xa4\xa6\x8f\xa2\xb7\xa2\xcc\n");
+    QTest::newRow("UTF-16 with CR and U+2029") << "wide.txt"
+                                               << raw("\xff\xfe"
+                                                      "a\x00\r\x00"
+                                                      "b\x00\x29\x20"
+                                                      "c\x00");
+    QTest::newRow("binary") << "image.dat" << raw("\x89PNG\r\n\x1a\n\x00\x00\r\xff\n");
+}
+
+void TestFileSafety::unchangedSaveGivesBackEveryByte() {
+    QFETCH(QString, title);
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(title);
+    writeBytes(path, bytes);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.active()->Caption(), title);
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    for (int save = 0; save < 2; ++save) {
+        f.choose("Writing");
+        QCOMPARE(f.panel(5), QString("ドキュメントを上書き保存しました。"));
+        QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
+    }
+    // Opened again, it still reads the same and saves the same.
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    f.choose("Writing");
+    QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
+}
+
+void TestFileSafety::editsKeepEachLinesEnding() {
+    const QString path = dir.filePath("edit.txt");
+    writeBytes(path, "a\r\nb\nc\nd\re");
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    // An edited line keeps its ending; a new line takes the most frequent one (LF).
+    f.editor()->SetSelStart(QStringLiteral("a\r\nb").size());
+    f.editor()->SetSelText(QStringLiteral("2\r\nnew"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QByteArray("a\r\nb2\nnew\nc\nd\re"));
+    // An edited character of EUC-JP that the encoder has no bytes for is written as read.
+    const QString euc = dir.filePath("euc-edit.txt");
+    writeBytes(euc, "\xa4\xa2\xa4\xa4\x8f\xa2\xc3\n");
+    f.prompter.files.enqueue(euc);
+    f.choose("OpenDocument");
+    QCOMPARE(f.editor()->PlainFormat.codec, QByteArray("EUC-JP"));
+    QCOMPARE(f.editor()->Text(), QStringLiteral("あい\u00A6\r\n"));
+    f.editor()->SetSelStart(3);
+    f.editor()->SetSelText(QStringLiteral("\u00A6"));
+    f.choose("Writing");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(readBytes(euc).toHex(' '), QByteArray("a4 a2 a4 a4 8f a2 c3 8f a2 c3 0a"));
+}
+
+void TestFileSafety::saveIntoAFolderThatIsGone() {
+    const QString folder = dir.filePath("gone");
+    const QString path = folder + "/letter.txt";
+    writeBytes(path, "text\n");
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    f.type("more ");
+    QVERIFY(QDir(folder).removeRecursively());
+    f.choose("Writing");
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY2(!lastWarning(f).contains("元のまま"), qPrintable(lastWarning(f)));
+    QVERIFY2(lastWarning(f).contains("ファイルは作られていません"), qPrintable(lastWarning(f)));
+    QVERIFY2(lastWarning(f).contains("フォルダ"), qPrintable(lastWarning(f)));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestFileSafety::saveKeepsOwnerAndHardLinks() {
+    if (::geteuid() != 0) {
+        QSKIP("needs root to give a file to another user");
+    }
+    const QString path = dir.filePath("theirs.txt");
+    const QString link = dir.filePath("theirs-link.txt");
+    writeBytes(path, "their text\n");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    f.type("root's ");
+    f.choose("Writing");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(readBytes(path), QByteArray("root's their text\n"));
+    QCOMPARE(after.st_uid, kNobody);
+    QCOMPARE(after.st_gid, gid_t(kNobody));
+    QCOMPARE(after.st_mode & 0777, mode_t(0640));
+    // The other name sees the same text: one file, still.
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(readBytes(link), QByteArray("root's their text\n"));
+}
+
+void TestFileSafety::saveInAFolderItCannotWrite() {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        QSKIP("needs root and setpriv to save as another user");
+    }
+    // A folder of root's that the other user may enter but not write, holding a file of theirs.
+    const QString folder = dir.filePath("locked");
+    QVERIFY(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const QString path = folder + "/mine.txt";
+    writeBytes(path, "line\n");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                            QCoreApplication::applicationFilePath(), "--save-as-child", path});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(readBytes(path), QByteArray("added\nline\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.txt"});
+}
+
+void TestFileSafety::refusesWhatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "device";
+    QTest::newRow("larger than a quarter of the memory") << "oversize";
+}
+
+void TestFileSafety::refusesWhatIsNoRegularFile() {
+    QFETCH(QString, kind);
+    const QString path = dir.filePath(kind + ".txt");
+    QFile::remove(path);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        // Sparse: no disk is used, and a read would take more memory than the machine has.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(fileio::maxReadSize() + 1));
+    }
+    MainFixture f;
+    QElapsedTimer clock;
+    clock.start();
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QVERIFY2(clock.elapsed() < 5000, "the refusal comes before any reading");
+    QCOMPARE(f.m().registry().count(), 1);
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY(lastWarning(f).contains(kind + ".txt"));
+    QVERIFY2(lastWarning(f).contains(kind == "oversize" ? "大きすぎます"
+                                                        : "通常のファイルではありません"),
+             qPrintable(lastWarning(f)));
+}
+
+void TestFileSafety::manyFormattingRunsLoadQuickly() {
+    // One paragraph of 20 000 runs and a font table of 20 000 fonts; laid out run by run, this
+    // took minutes.
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl";
+    for (int i = 0; i < 20000; ++i) {
+        rtf += "{\\f" + QByteArray::number(i) + "\\fnil Font" + QByteArray::number(i) + ";}";
+    }
+    rtf += "}\\pard ";
+    for (int i = 0; i < 20000; ++i) {
+        rtf += (i % 2 ? "{\\b x}" : "{\\i y}");
+    }
+    rtf += "\\par}";
+    const QString path = dir.filePath("runs.rtf");
+    writeBytes(path, rtf);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.choose("OpenDocument");
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    QCOMPARE(f.editor()->TextLength(), 20000);
+    f.editor()->SetSelStart(1);
+    f.editor()->SetSelLength(1);
+    QCOMPARE(f.editor()->SelBold(), std::optional<bool>(true));
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelLength(1);
+    QCOMPARE(f.editor()->SelItalic(), std::optional<bool>(true));
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--save-as-child") {
+        return saveAsChild(QString::fromLocal8Bit(argv[2]));
+    }
+    TestFileSafety test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filesafety.moc"
