@@ -14,30 +14,55 @@ QString tmpfs;
 class TestSaveFailures : public QObject {
     Q_OBJECT
 private slots:
+    void fullDiskKeepsTheFile_data();
     void fullDiskKeepsTheFile();
     void readOnlyFileSystemKeepsTheFile();
 };
 
+void TestSaveFailures::fullDiskKeepsTheFile_data() {
+    QTest::addColumn<int>("size");  // of the text saved
+    QTest::newRow("below the write buffer") << 20;
+    QTest::newRow("around the write buffer") << 16 * 1024 + 7;
+    QTest::newRow("large") << 600 * 1024;
+}
+
 void TestSaveFailures::fullDiskKeepsTheFile() {
+    QFETCH(int, size);
     const QString path = tmpfs + "/letter.txt";
-    const QByteArray original = QByteArray("original line\n").repeated(1400);  // about 20 KB
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(original), original.size());
-    }
+    const QByteArray original = "twenty bytes exactly";
+    writeBytes(path, original);
     MainFixture f;
     f.prompter.files.enqueue(path);
     f.choose("OpenDocument");
-    f.editor()->SetSelStart(0);
-    f.editor()->SetSelText(QString("x").repeated(600 * 1024));
+    f.editor()->SetText(QString("x").repeated(size));
+    // Not a byte left.
+    const QString filler = tmpfs + "/filler";
+    {
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+        while (fill.write("f", 1) == 1) {
+        }
+    }
     f.choose("Writing");
+    QFile::remove(filler);
     QCOMPARE(readBytes(path), original);
     QCOMPARE(f.panel(2), QString("変更:あり"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     QCOMPARE(f.prompter.beeps, 0);
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
     QVERIFY(f.prompter.asked.last().text.contains("letter.txt"));
-    QCOMPARE(QDir(tmpfs).entryList(QDir::Files), QStringList{"letter.txt"});
+    QVERIFY(f.prompter.asked.last().text.contains("元のまま"));
+    QCOMPARE(QDir(tmpfs).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
+    // With room again, a text that fits the disk is saved.
+    if (size < 32 * 1024) {
+        f.choose("Writing");
+        QCOMPARE(f.panel(2), QString("変更:なし"));
+        QCOMPARE(readBytes(path).size(), size);
+    }
+    QFile::remove(path);
 }
 
 void TestSaveFailures::readOnlyFileSystemKeepsTheFile() {
