@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
+#include "document/Recovery.h"
 #include "files/FileControl.h"
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "platform/Fonts.h"
 #include "platform/QtPrompter.h"
 #include "shell/Main.h"
@@ -39,14 +42,37 @@ int main(int argc, char** argv) {
 
     QtPrompter prompter;
     SystemClock clock;
+    Recovery recovery;
     Main main(prompter, clock);
+    main.setRecovery(&recovery);
     main.show();
     // Files named on the command line (the desktop's "Open with") open after the first untitled
-    // document, as the open command would open them.
+    // document, as the open command would open them; then the unsaved work of a run that did
+    // not end normally is offered back.
     const QStringList files = QApplication::arguments().mid(1);
     for (const QString& path : files) {
         FileControl::OpenPath(main, path);
     }
+    FileControl::RestoreRecovered(main, recovery);
+    // Asked to end from outside: what is not saved stays in the recovery folder for the next
+    // start, and the program ends without asking anything.
+    onEndSignals([&main](int) {
+        main.flushRecovery();
+        QApplication::exit(0);
+    });
+    // The session manager's save request is answered as the exit command answers: every
+    // document with unsaved changes is asked about, and a refusal cancels the logout. Without
+    // a chance to ask, the work stays in the recovery folder.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &main,
+                     [&main](QSessionManager& manager) {
+                         main.flushRecovery();
+                         if (manager.allowsInteraction()) {
+                             if (!main.close()) {
+                                 manager.cancel();
+                             }
+                             manager.release();
+                         }
+                     });
     scheduleScreenshot(main);
     scheduleExitWhenShown();
     return app.exec();

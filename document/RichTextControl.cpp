@@ -185,7 +185,7 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
     setCurrentCharFormat(QTextCharFormat());
 }
 
-bool RichTextControl::hasUniformFormat() const {
+bool RichTextControl::hasUniformFormat(bool faceIsPlain) const {
     int format = -1;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -196,8 +196,16 @@ bool RichTextControl::hasUniformFormat() const {
             format = index;
         }
     }
-    // One format for all: plain when it sets nothing of its own.
-    return format < 0 || document()->allFormats().value(format).properties().isEmpty();
+    // One format for all: plain when it sets nothing of its own (or only the face and size that
+    // every activation sets again).
+    const QMap<int, QVariant> properties =
+        format < 0 ? QMap<int, QVariant>() : document()->allFormats().value(format).properties();
+    const QList<int> keys = properties.keys();
+    return std::all_of(keys.begin(), keys.end(), [faceIsPlain](int key) {
+        return faceIsPlain &&
+               (key == QTextFormat::FontFamilies || key == QTextFormat::FontFamily ||
+                key == QTextFormat::FontPointSize || key >= QTextFormat::UserProperty);
+    });
 }
 
 int RichTextControl::TextLength() const {
@@ -561,6 +569,13 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     bytes = QByteArray();
     encoding::endWithLineBreak(&decoded);
     return fillPlain(std::move(decoded), progress);
+}
+
+RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const QByteArray& rtf,
+                                                     const encoding::TextFormat& format) {
+    FileResult result = rtf.isEmpty() ? fillPlain({raw, format, {}, false}, {}) : fillRich(rtf);
+    PlainFormat = format;
+    return result;
 }
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,

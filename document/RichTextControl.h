@@ -102,6 +102,12 @@ public:
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
     FileResult SaveFile(const QString& path, int type) const;
+    // Puts back a document kept for recovery: its raw text (paragraphs separated by U+2029) or,
+    // when it had formatting, its RTF, and the plain text format of its file.
+    FileResult Restore(const QString& raw, const QByteArray& rtf,
+                       const encoding::TextFormat& format);
+    // Whether any character has formatting beyond the face and size of the whole.
+    bool HasFormatting() const { return !hasUniformFormat(true); }
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
     // Change tracking against a reference text (the document as last saved): MarkUnchanged()
@@ -147,8 +153,9 @@ private:
     void refreshLineCounts() const;
     bool wraps() const { return lineWrapMode() != QTextEdit::NoWrap; }
     void replaceLineSeparators(int from, int to);
-    // Whether every character has the same format, one that sets nothing.
-    bool hasUniformFormat() const;
+    // Whether every character has the same format, one that sets nothing (or, with faceIsPlain,
+    // nothing but the face and the size).
+    bool hasUniformFormat(bool faceIsPlain = false) const;
 
     int rightMargin_ = kNoWrapMargin;
     // How the plain text file spelled its lines; the blocks' user states are its line numbers.

@@ -4,8 +4,10 @@
 
 #include "document/ConfirmDiscard.h"
 #include "document/Messages.h"
+#include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/Workspace.h"
+#include "files/rtf/Rtf.h"
 
 using namespace document_texts;
 
@@ -36,7 +38,10 @@ TextForm::TextForm(Workspace& host, QWidget* parent)
           TextErea->SetRightMargin(value.toInt());
       }),
       ChangeLock([this](const QString& value) { TextErea->SetLocked(value == kLockedValue); }),
-      TextChange([this](const QString& value) { host_.setPanel(2, kPanelChangedPrefix + value); }),
+      TextChange([this](const QString& value) {
+          host_.setPanel(2, kPanelChangedPrefix + value);
+          scheduleRecovery(value != kUnchanged);
+      }),
       LineNum([this](const QString& value) { host_.setPanel(3, value); }),
       host_(host) {
     setObjectName(QStringLiteral("TextForm"));
@@ -45,6 +50,8 @@ TextForm::TextForm(Workspace& host, QWidget* parent)
     setWidget(TextErea);
     connect(TextErea, &RichTextControl::Change, this, &TextForm::OnTextChange);
     connect(TextErea, &RichTextControl::SelChange, this, &TextForm::OnSelChange);
+    recoveryTimer_.setSingleShot(true);
+    connect(&recoveryTimer_, &QTimer::timeout, this, &TextForm::writeRecovery);
     Load();
 }
 
@@ -75,6 +82,49 @@ void TextForm::MarkSaved() {
     textShen = TextErea->Text();
     savedData_ = textShen.constData();
     TextErea->MarkUnchanged();
+}
+
+void TextForm::scheduleRecovery(bool changed) {
+    Recovery* recovery = host_.recovery();
+    if (!recovery || unregistered_ || tag_.isEmpty()) {
+        return;
+    }
+    if (changed) {
+        // Every change starts the wait again: typing never waits for a write.
+        recoveryTimer_.start(recovery->delayMs());
+        return;
+    }
+    recoveryTimer_.stop();
+    if (snapshotWritten_) {
+        recovery->remove(tag_);
+        snapshotWritten_ = false;
+    }
+}
+
+void TextForm::FlushRecovery() {
+    if (recoveryTimer_.isActive()) {
+        recoveryTimer_.stop();
+        writeRecovery();
+    }
+}
+
+void TextForm::writeRecovery() {
+    Recovery* recovery = host_.recovery();
+    if (!recovery || unregistered_ || TextChange == kUnchanged) {
+        return;
+    }
+    QTextDocument* document = TextErea->document();
+    const Recovery::Snapshot snapshot{
+        tag_,
+        Caption(),
+        Dialog.FileName,
+        TextErea->PlainFormat,
+        document->toRawText(),
+        TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
+    };
+    // A failure is tried again after the next change; the document itself is untouched.
+    QString error;
+    snapshotWritten_ = recovery->save(snapshot, &error) || snapshotWritten_;
 }
 
 void TextForm::updateTextCommands(bool empty) {
@@ -126,6 +176,8 @@ void TextForm::Unregister() {
     if (unregistered_) {
         return;
     }
+    // Closed: saved, or its changes given up.
+    scheduleRecovery(false);
     unregistered_ = true;
     host_.unregisterDocument(tag_);
 }

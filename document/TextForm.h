@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 #include <QString>
+#include <QTimer>
 
 #include "document/StateField.h"
 #include "files/CommonDialog.h"
@@ -39,6 +40,10 @@ public:
     // textShen becomes the current text: after an open or a save.
     void MarkSaved();
 
+    // Unsaved changes go to the host's recovery folder a little after the last change, and their
+    // snapshot goes when the document is saved or closed. This writes a pending one at once.
+    void FlushRecovery();
+
     RichTextControl* const TextErea;
     CommonDialog Dialog;
     QString textShen;
@@ -59,10 +64,14 @@ private:
     void OnSelChange();
     void updateLineNum();
     void updateTextCommands(bool empty);
+    void scheduleRecovery(bool changed);
+    void writeRecovery();
 
     Workspace& host_;
     QString tag_;
     // The text MarkSaved() gave textShen; a textShen assigned otherwise is compared in full.
     const QChar* savedData_ = nullptr;
     bool unregistered_ = false;
+    QTimer recoveryTimer_;
+    bool snapshotWritten_ = false;
 };

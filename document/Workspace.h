@@ -3,6 +3,7 @@
 #include <QString>
 
 class Prompter;
+class Recovery;
 class TextForm;
 
 // What the document windows and the command subsystems may ask of the main window, and nothing
@@ -20,6 +21,8 @@ public:
     virtual QString panel(int number) const = 0;
 
     virtual Prompter& prompter() = 0;
+    // Where unsaved work is kept until it is saved; nullptr for none.
+    virtual Recovery* recovery() const { return nullptr; }
 
     // Menu items and toolbar buttons by name: enabled, shown, and check mark or pressed state.
     virtual void setCommandEnabled(const QString& name, bool enabled) = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/Workspace.h"
@@ -28,6 +29,12 @@ const QString kCannotSaveNoFile =
     QStringLiteral("ファイルを保存できませんでした。ファイルは作られていません。\n%1\n%2");
 const QString kCannotSaveDamaged = QStringLiteral(
     "ファイルを保存できませんでした。ファイルの内容が壊れている可能性があります。\n%1\n%2");
+const QString kConfirmTitle = QStringLiteral("確認");
+const QString kRestoreQuestion = QStringLiteral(
+    "前回、保存されないまま終了したドキュメントが %1 件あります。復元しますか?\n"
+    "復元しない場合、それらの変更は失われます。");
+const QString kRestored = QStringLiteral("保存されていなかったドキュメントを復元しました。");
+const QString kChanged = QStringLiteral("あり");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
 const QString kDamaged = QStringLiteral(
@@ -150,6 +157,34 @@ bool OpenPath(Workspace& workspace, const QString& path) {
     form->Dialog.FileName = info.absoluteFilePath();
     form->Dialog.FileTitle = info.fileName();
     return openInto(workspace, form, tabSerial);
+}
+
+void RestoreRecovered(Workspace& workspace, Recovery& recovery) {
+    const QList<Recovery::Snapshot> found = recovery.takeOrphans();
+    if (!found.isEmpty() &&
+        workspace.prompter().message(nullptr, kRestoreQuestion.arg(found.size()), kConfirmTitle,
+                                     Prompter::Icon::Question,
+                                     Prompter::Buttons::YesNo) == Prompter::Answer::Yes) {
+        for (const Recovery::Snapshot& snapshot : found) {
+            TextForm* form = workspace.createDocumentWindow();
+            const int tabSerial = workspace.raiseTabSerial();
+            form->Dialog.FileName = snapshot.fileName;
+            form->Dialog.FileTitle = QFileInfo(snapshot.fileName).fileName();
+            workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial),
+                                       snapshot.caption);
+            const QPointer<TextForm> guard(form);
+            form->TextErea->Restore(snapshot.text, snapshot.rtf, snapshot.format);
+            if (!guard) {
+                continue;
+            }
+            workspace.showDocument(form);
+            form->TextChange = kChanged;
+            // Kept in this run's folder before the old one goes.
+            form->FlushRecovery();
+        }
+        workspace.setPanel(5, kRestored);
+    }
+    recovery.dropOrphans();
 }
 
 void SaveDocument(Workspace& workspace) {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QString;
+class Recovery;
 class Workspace;
 
 // The file commands: new, open, save and save as.
@@ -14,6 +15,10 @@ void OpenDocumentFile(Workspace& workspace);
 // Opens the named file as the open command would after its dialog (files named on the command
 // line); false when it could not be opened.
 bool OpenPath(Workspace& workspace, const QString& path);
+
+// Offers the unsaved work of runs that ended without saving (a question, when there is any) and
+// opens each document as a changed one under its old name and file.
+void RestoreRecovered(Workspace& workspace, Recovery& recovery);
 
 // Writes the active document back to its file, or asks for a name when it has none.
 void SaveDocument(Workspace& workspace);

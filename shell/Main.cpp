@@ -353,15 +353,25 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool Main::confirmExit() {
+    const QList<TextForm*> forms = registry_->documents();
+    return std::all_of(forms.begin(), forms.end(),
+                       [](TextForm* form) { return form->ConfirmClose(); });
+}
+
+void Main::flushRecovery() {
+    for (TextForm* form : registry_->documents()) {
+        form->FlushRecovery();
+    }
+}
+
 void Main::closeEvent(QCloseEvent* event) {
     // Every document is asked before any closes; one refusal keeps them all open and registered.
-    const QList<TextForm*> forms = registry_->documents();
-    for (TextForm* form : forms) {
-        if (!form->ConfirmClose()) {
-            event->ignore();
-            return;
-        }
+    if (!confirmExit()) {
+        event->ignore();
+        return;
     }
+    const QList<TextForm*> forms = registry_->documents();
     for (TextForm* form : forms) {
         form->Unregister();
         form->close();

@@ -37,6 +37,10 @@ public:
     void setPanel(int number, const QString& text) override;
     QString panel(int number) const override;
     Prompter& prompter() override { return prompter_; }
+    Recovery* recovery() const override { return recovery_; }
+    void setRecovery(Recovery* recovery) { recovery_ = recovery; }
+    // Writes every pending snapshot of unsaved work now.
+    void flushRecovery();
     void setCommandEnabled(const QString& name, bool enabled) override;
     bool isCommandEnabled(const QString& name) const override;
     void setCommandChecked(const QString& name, bool checked) override;
@@ -105,6 +109,8 @@ private:
     void focusDocument(TextForm* form);
     void onDocumentRowSelected();
     void fillWindowList();
+    // Asks every document with unsaved changes, as the exit does; false at the first refusal.
+    bool confirmExit();
     // Runs a command; what it throws is abandoned here, silently.
     static void runGuarded(const Command& command);
 
@@ -113,6 +119,7 @@ private:
     QMdiArea* frame_;
     DocumentRegistry* registry_ = nullptr;
     InputSupport* inputSupport_ = nullptr;
+    Recovery* recovery_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, Command> commands_;

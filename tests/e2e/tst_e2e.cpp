@@ -1,6 +1,8 @@
 // The real program under Xvfb, driven by real key presses (xdotool): type two lines, save them
 // through the real save dialog reached from the file menu by its access key, check the bytes on
-// disk, and leave through the menu again (up from its first item wraps to 終了).
+// disk, and leave through the menu again (up from its first item wraps to 終了). And unsaved
+// typing that outlives the program killed or told to end, restored at the next start.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,10 +21,10 @@ QString xdotool(const QStringList& args, int timeoutMs = 20000) {
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
 }
 
-// The first window whose title holds the text, waiting up to 20 s for it to appear.
+// The first visible window whose title holds the text, waiting up to 20 s for it to appear.
 QString waitForWindow(const QString& title) {
     for (int i = 0; i < 200; ++i) {
-        const QString id = xdotool({"search", "--name", title});
+        const QString id = xdotool({"search", "--onlyvisible", "--name", title});
         if (!id.isEmpty()) {
             return id;
         }
@@ -35,12 +37,56 @@ void keys(const QStringList& names) {
     xdotool(QStringList{"key", "--delay", "60"} + names);
     QTest::qWait(300);
 }
+
+// The editor as a child process with a home of its own.
+struct Editor {
+    QProcess process;
+    explicit Editor(const QString& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("XDG_STATE_HOME"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(ZEPHALT_EXECUTABLE), {});
+    }
+    ~Editor() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// Saves the active document through the file menu's 名前をつけて保存 and its real dialog.
+void saveAs(const QString& path) {
+    keys({"alt+f"});
+    keys({"Down", "Down", "Down", "Return"});
+    QVERIFY(!waitForWindow(QStringLiteral("名前を付けて保存")).isEmpty());
+    QTest::qWait(500);
+    xdotool({"type", "--delay", "20", path});
+    keys({"Return"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+}
+
+// Leaves through the file menu (up from its first item wraps to 終了).
+void exitThroughTheMenu(const QString& main) {
+    QTest::qWait(1000);
+    xdotool({"windowfocus", "--sync", main});
+    QTest::qWait(300);
+    keys({"alt+f"});
+    keys({"Up"});
+    keys({"Return"});
+}
 }  // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void typeAndSaveThroughTheDialog();
+    void unsavedWorkSurvivesTheEnd_data();
+    void unsavedWorkSurvivesTheEnd();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -48,14 +94,8 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
         QSKIP("needs an X display (run under xvfb-run)");
     }
     QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess editor;
-    editor.setProcessEnvironment(env);
-    editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(QStringLiteral(ZEPHALT_EXECUTABLE), {});
+    Editor run(dir.path());
+    QProcess& editor = run.process;
     QVERIFY(editor.waitForStarted());
 
     const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
@@ -68,30 +108,73 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
     QTest::qWait(300);
 
     // File menu by its access key; down past 新規作成, 開く and 上書き保存 to 名前をつけて保存.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Down", "Return"});
-    QVERIFY(!waitForWindow(QStringLiteral("名前を付けて保存")).isEmpty());
-    QTest::qWait(500);
     const QString path = dir.filePath(QStringLiteral("typed.txt"));
-    xdotool({"type", "--delay", "20", path});
-    keys({"Return"});
-
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+    saveAs(path);
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("Hello Zephalt\nsecond line"));
 
     // The document is saved: leaving asks nothing and the program ends.
-    QTest::qWait(1000);
-    xdotool({"windowfocus", "--sync", main});
-    QTest::qWait(300);
-    keys({"alt+f"});
-    keys({"Up"});
-    keys({"Return"});
+    exitThroughTheMenu(main);
     QVERIFY2(editor.state() == QProcess::NotRunning || editor.waitForFinished(15000),
              "the editor did not end from its file menu");
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor.exitCode(), 0);
+}
+
+void TestEndToEnd::unsavedWorkSurvivesTheEnd_data() {
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("SIGKILL a few seconds after the edit") << true;
+    QTest::newRow("SIGTERM right after the edit") << false;
+}
+
+void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QFETCH(bool, kill);
+    QTemporaryDir dir;
+    {
+        Editor first(dir.path());
+        const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+        QVERIFY(!main.isEmpty());
+        QTest::qWait(1000);
+        xdotool({"windowfocus", "--sync", main});
+        xdotool({"type", "--delay", "40", "never saved"});
+        QTest::qWait(300);
+        if (kill) {
+            QTest::qWait(3500);  // the snapshot follows a little after the last change
+            first.process.kill();
+            QVERIFY(first.process.waitForFinished(10000));
+        } else {
+            first.process.terminate();
+            QVERIFY(first.process.waitForFinished(15000));
+            QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first.process.exitCode(), 0);
+        }
+    }
+    Editor second(dir.path());
+    const QString question = waitForWindow(QStringLiteral("確認"));
+    QVERIFY2(!question.isEmpty(), "the next start offers the unsaved work back");
+    xdotool({"windowfocus", "--sync", question});
+    keys({"Return"});  // はい, the default
+    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    QVERIFY(!main.isEmpty());
+    QTest::qWait(500);
+    xdotool({"windowfocus", "--sync", main});
+    const QString path = dir.filePath(QStringLiteral("restored.txt"));
+    saveAs(path);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("never saved"));
+    // Nothing is left unsaved: the program ends without a question and leaves nothing behind.
+    exitThroughTheMenu(main);
+    QVERIFY(second.process.state() == QProcess::NotRunning ||
+            second.process.waitForFinished(15000));
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(QDir(dir.filePath(".local/state/zephalt-editor"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "files/encoding/TextEncoding.h"
+
+// Unsaved work kept on disk until it is saved or given up: one snapshot per changed document, in
+// a folder of this run's own under the user's state folder. The run holds a lock on its folder
+// for as long as it lives (the system lets go of it however the process ends), so that a later
+// start can tell the snapshots of a run that ended without saving from those of one still
+// running.
+class Recovery {
+public:
+    struct Snapshot {
+        QString key;  // the document's key in its run
+        QString caption;
+        QString fileName;  // "" for an untitled document
+        encoding::TextFormat format;
+        // The document's text as it holds it: paragraphs separated by U+2029.
+        QString text;
+        // Its formatting as RTF; empty for a document without any.
+        QByteArray rtf;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // $XDG_STATE_HOME/zephalt-editor, by default ~/.local/state/zephalt-editor.
+    static QString defaultRoot();
+
+    explicit Recovery(const QString& root = defaultRoot(), int delayMs = 2000);
+    ~Recovery();
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+
+    // How long after a document's last change its snapshot is written.
+    int delayMs() const { return delayMs_; }
+
+    // Replaces the document's snapshot, atomically; false with the reason on failure.
+    bool save(const Snapshot& snapshot, QString* error);
+    void remove(const QString& key);
+    QList<Snapshot> snapshots() const;
+
+    // The snapshots of runs that have ended, oldest first. Their folders are taken over (locked)
+    // until dropOrphans() deletes them, so that no other start offers them too.
+    QList<Snapshot> takeOrphans();
+    void dropOrphans();
+
+private:
+    bool ensureFolder(QString* error);
+    static QString fileFor(const QString& folder, const QString& key);
+    static QList<Snapshot> read(const QString& folder);
+
+    QString root_;
+    int delayMs_;
+    QString folder_;
+    int lock_ = -1;
+    struct Taken {
+        QString folder;
+        int lock;
+    };
+    QList<Taken> orphans_;
+};
