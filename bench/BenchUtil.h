@@ -24,3 +24,4 @@ double timeMs(F f) {
     f();
     return timer.nsecsElapsed() / 1e6;
 }
+

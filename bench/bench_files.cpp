@@ -2,12 +2,15 @@
 // the median time) so that its peak memory is its own:
 //   bench_files                 all scenarios, as a table
 //   bench_files open|bare PATH  one open, with the editor or with a bare QTextEdit
-//   bench_files save|write MB   one save of a document, or one write() of the same bytes
+//   bench_files save|savefile|write MB   one save of a document, or the same bytes through
+//                                        QSaveFile or one write()
+//   bench_files rtfphases RUNS           the RTF reader alone on RUNS formatting runs
 #include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -15,13 +18,13 @@
 #include <QTextEdit>
 
 #include "BenchUtil.h"
+#include "SilentPrompter.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Clock.h"
-#include "platform/QtPrompter.h"
 #include "shell/Main.h"
 
 namespace {
@@ -43,7 +46,7 @@ void idle() {
 }
 
 int openOnce(bool editor, const QString& path) {
-    QtPrompter prompter;
+    SilentPrompter prompter;
     SystemClock clock;
     double ms = 0;
     if (editor) {
@@ -86,44 +89,64 @@ QByteArray manyRuns(int runs) {
     return rtf + "\\par}";
 }
 
-int saveOnce(bool editor, int megabytes, const QString& dir) {
-    const QString text = sampleText(qsizetype(megabytes) << 20);
+// One save of a document of that size: the editor's, or the same bytes through QSaveFile (which
+// syncs them to disk on commit), or one write() of them. Prints the time, the peak memory, and
+// how much the save itself raised the peak.
+int saveOnce(const QString& how, int megabytes, const QString& dir) {
+    QString text = sampleText(qsizetype(megabytes) << 20);
     const QString path = dir + "/saved.txt";
     double ms = 0;
-    if (editor) {
+    long before = 0;
+    if (how == "save") {
         RichTextControl control;
         control.SetText(text);
+        text = QString();
+        before = peakMegabytes();
         ms = timeMs([&] { control.SaveFile(path, 1); });
-    } else if (qEnvironmentVariableIsSet("ZEPHALT_BENCH_ATOMIC")) {
-        const QByteArray bytes = text.toUtf8();
-        QString error;
-        ms = timeMs([&] { fileio::writeFile(path, bytes, &error); });
     } else {
         const QByteArray bytes = text.toUtf8();
+        text = QString();
+        before = peakMegabytes();
         ms = timeMs([&] {
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
+            if (how == "savefile") {
+                QSaveFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write(bytes);
+                file.commit();
+            } else {
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write(bytes);
+            }
         });
     }
-    std::printf("%.0f %ld\n", ms, peakMegabytes());
+    std::printf("%.0f %ld %ld\n", ms, peakMegabytes(), peakMegabytes() - before);
     return 0;
 }
 
+struct Result {
+    double ms;
+    long peak;
+    long raised;  // by the step timed
+};
+
 // Runs one scenario in a child, three times; the median time and the largest peak memory.
-std::pair<double, long> child(const QStringList& args) {
+Result child(const QStringList& args) {
     Figures times;
-    long peak = 0;
+    Result result{0, 0, 0};
     for (int run = 0; run < 3; ++run) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(), args);
         p.waitForFinished(600000);
-        const QStringList fields = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+        const QStringList fields =
+            QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(' ');
         times.ms.push_back(fields.value(0).toDouble());
-        peak = std::max(peak, fields.value(1).trimmed().toLong());
+        result.peak = std::max(result.peak, fields.value(1).toLong());
+        result.raised = std::max(result.raised, fields.value(2).toLong());
     }
-    return {times.median(), peak};
+    result.ms = times.median();
+    return result;
 }
 }  // namespace
 
@@ -131,7 +154,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == "phases") {
-        QtPrompter prompter;
+        SilentPrompter prompter;
         SystemClock clock;
         Main main(prompter, clock);
         main.show();
@@ -151,14 +174,14 @@ int main(int argc, char** argv) {
         QTextDocument detached;
         QString error;
         const double read = timeMs([&] { rtf::read(rtf, &detached, &error); });
-        std::printf("rtf::read into a detached document %.0f ms\n", read);
+        std::printf("%.0f %ld 0\n", read, peakMegabytes());
         return 0;
     }
     if (args.size() == 2 && (args[0] == "open" || args[0] == "bare")) {
         return openOnce(args[0] == "open", args[1]);
     }
-    if (args.size() == 3 && (args[0] == "save" || args[0] == "write")) {
-        return saveOnce(args[0] == "save", args[1].toInt(), args[2]);
+    if (args.size() == 3 && (args[0] == "save" || args[0] == "savefile" || args[0] == "write")) {
+        return saveOnce(args[0], args[1].toInt(), args[2]);
     }
     QTemporaryDir dir;
     struct Sample {
@@ -174,20 +197,53 @@ int main(int argc, char** argv) {
         QStringEncoder encoder(s.codec.constData());
         file.write(encoder.encode(sampleText(qsizetype(s.megabytes) << 20)));
         file.close();
-        const auto bare = child({"bare", path});
-        const auto open = child({"open", path});
+        const Result bare = child({"bare", path});
+        const Result open = child({"open", path});
         std::printf(
             "open %-8s: bare setPlainText %6.0f ms %5ld MB | editor %6.0f ms %5ld MB | +%.0f%%\n",
-            s.name, bare.first, bare.second, open.first, open.second,
-            100.0 * (open.first - bare.first) / bare.first);
+            s.name, bare.ms, bare.peak, open.ms, open.peak, 100.0 * (open.ms - bare.ms) / bare.ms);
     }
-    const auto write = child({"write", "50", dir.path()});
-    const auto save = child({"save", "50", dir.path()});
-    qputenv("ZEPHALT_BENCH_ATOMIC", "1");
-    const auto atomic = child({"write", "50", dir.path()});
-    std::printf(
-        "save 50 MB : one write() %6.0f ms | the same bytes through QSaveFile, "
-        "checked, with its fsync %6.0f ms | editor save %6.0f ms | ratio %.2f\n",
-        write.first, atomic.first, save.first, save.first / write.first);
+    // One byte that decodes in nothing, in the middle of 30 MB: the same open as without it.
+    {
+        const QByteArray bytes = sampleText(qsizetype(30) << 20).toUtf8();
+        QByteArray damagedBytes = bytes;
+        damagedBytes[bytes.size() / 2 - bytes.size() / 2 % 64] = '\xff';
+        const QString clean = dir.filePath("utf8-30.txt");
+        const QString damaged = dir.filePath("utf8-30-bad.txt");
+        for (const auto& [path, data] :
+             {std::pair{clean, bytes}, std::pair{damaged, damagedBytes}}) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(data);
+        }
+        const Result good = child({"open", clean});
+        const Result bad = child({"open", damaged});
+        std::printf("open 30 MB UTF-8: clean %6.0f ms | with one undecodable byte %6.0f ms\n",
+                    good.ms, bad.ms);
+    }
+    // One paragraph of 100 000 formatting runs over 100 000 fonts.
+    {
+        const QString path = dir.filePath("runs.rtf");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(manyRuns(100000));
+        file.close();
+        const Result floor = child({"rtfphases", "100000"});
+        const Result open = child({"open", path});
+        std::printf(
+            "open RTF, 100 000 runs and fonts (%lld KB): the reader alone into a detached "
+            "document %6.0f ms | editor %6.0f ms %5ld MB\n",
+            static_cast<long long>(QFileInfo(path).size() / 1024), floor.ms, open.ms, open.peak);
+    }
+    for (int megabytes : {50, 200}) {
+        const QString mb = QString::number(megabytes);
+        const Result write = child({"write", mb, dir.path()});
+        const Result atomic = child({"savefile", mb, dir.path()});
+        const Result save = child({"save", mb, dir.path()});
+        std::printf(
+            "save %3d MB: one write() %6.0f ms | the same bytes through QSaveFile with its fsync "
+            "%6.0f ms | editor save %6.0f ms (%.2f x QSaveFile), its peak raised by %ld MB\n",
+            megabytes, write.ms, atomic.ms, save.ms, save.ms / atomic.ms, save.raised);
+    }
     return 0;
 }

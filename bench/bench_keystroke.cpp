@@ -1,9 +1,13 @@
 // A keystroke at the end of a 50 MB document: the key press, the text change handling (modified
-// state, text-dependent commands, line counts) and the status panels.
+// state, text-dependent commands, line counts) and the status panels; then the same with the
+// recovery of unsaved work on, and the pause its snapshot makes a little after the typing.
 #include <QApplication>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include "BenchUtil.h"
+#include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "platform/Clock.h"
@@ -44,10 +48,16 @@ int main(int argc, char** argv) {
         undone.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_Backspace); }));
     }
     const QString afterUndone = main.panel(2);
-    Figures typed;
-    for (int i = 0; i < 200; ++i) {
-        typed.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_A); }));
-    }
+    const auto typeKeys = [&] {
+        // Each series on a fresh line: a longer line costs more to lay out again.
+        QTest::keyClick(editor, Qt::Key_Return);
+        Figures typed;
+        for (int i = 0; i < 200; ++i) {
+            typed.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_A); }));
+        }
+        return typed;
+    };
+    Figures typed = typeKeys();
     std::printf(
         "keystroke that makes the text as long as the saved one again (compared where "
         "edited): median %.3f ms, max %.3f ms; panel 2 \"%s\"\n",
@@ -57,6 +67,26 @@ int main(int argc, char** argv) {
         "max %.3f ms; panel 2 \"%s\"\n",
         megabytes, form->TotalLines, loadMs, typed.median(), typed.percentile(0.95),
         typed.percentile(1.0), qPrintable(main.panel(2)));
+
+    QTemporaryDir state;
+    Recovery recovery(state.path());
+    main.setRecovery(&recovery);
+    Figures recovering = typeKeys();
+    const double pauseMs = timeMs([&] { main.flushRecovery(); });
+    const double writeMs = timeMs([&] { recovery.snapshots(); });
+    std::printf(
+        "the same with recovery on: median %.3f ms, p95 %.3f ms, max %.3f ms | the snapshot "
+        "%d ms after the last key: window held %.0f ms, then written in the background in "
+        "%.0f ms more (%lld bytes)\n",
+        recovering.median(), recovering.percentile(0.95), recovering.percentile(1.0),
+        recovery.delayMs(), pauseMs, writeMs,
+        static_cast<long long>(QFileInfo(QDir(state.path())
+                                             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                             .value(0)
+                                             .absoluteFilePath() +
+                                         "/Tab_1.snapshot")
+                                   .size()));
     form->TextChange = QStringLiteral("なし");
+    main.setRecovery(nullptr);
     return 0;
 }

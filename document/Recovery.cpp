@@ -47,9 +47,12 @@ QString Recovery::defaultRoot() {
     return state + QStringLiteral("/zephalt-editor");
 }
 
-Recovery::Recovery(const QString& root, int delayMs) : root_(root), delayMs_(delayMs) {}
+Recovery::Recovery(const QString& root, int delayMs) : root_(root), delayMs_(delayMs) {
+    writer_.setMaxThreadCount(1);
+}
 
 Recovery::~Recovery() {
+    writer_.waitForDone();
     if (lock_ >= 0) {
         // A run that ends with nothing unsaved leaves nothing behind.
         if (snapshots().isEmpty()) {
@@ -100,26 +103,34 @@ QString Recovery::fileFor(const QString& folder, const QString& key) {
     return folder + u'/' + name + kSuffix;
 }
 
-bool Recovery::save(const Snapshot& snapshot, QString* error) {
+bool Recovery::save(Snapshot snapshot, QString* error) {
     if (!ensureFolder(error)) {
         return false;
     }
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kMagic << kVersion << snapshot.key << snapshot.caption << snapshot.fileName
-        << snapshot.format.codec << snapshot.format.bom
-        << qint8(static_cast<char>(snapshot.format.lineEnding)) << snapshot.text << snapshot.rtf;
-    return fileio::writeFile(fileFor(folder_, snapshot.key), bytes, error);
+    const QString path = fileFor(folder_, snapshot.key);
+    writer_.start([snapshot = std::move(snapshot), path] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << kMagic << kVersion << snapshot.key << snapshot.caption << snapshot.fileName
+            << snapshot.format.codec << snapshot.format.bom
+            << qint8(static_cast<char>(snapshot.format.lineEnding)) << snapshot.text
+            << snapshot.rtf;
+        // A snapshot that cannot be written is tried again after the document's next change.
+        QString unused;
+        fileio::writeFile(path, bytes, &unused);
+    });
+    return true;
 }
 
 void Recovery::remove(const QString& key) {
     if (!folder_.isEmpty()) {
-        QFile::remove(fileFor(folder_, key));
+        writer_.start([path = fileFor(folder_, key)] { QFile::remove(path); });
     }
 }
 
 QList<Recovery::Snapshot> Recovery::snapshots() const {
+    writer_.waitForDone();
     return folder_.isEmpty() ? QList<Snapshot>() : read(folder_);
 }
 

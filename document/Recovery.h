@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include "files/encoding/TextEncoding.h"
 
@@ -36,9 +37,11 @@ public:
     // How long after a document's last change its snapshot is written.
     int delayMs() const { return delayMs_; }
 
-    // Replaces the document's snapshot, atomically; false with the reason on failure.
-    bool save(const Snapshot& snapshot, QString* error);
+    // Replaces the document's snapshot, atomically, on a thread of its own: writing a large text
+    // does not hold up the window. False with the reason when there is nowhere to write it.
+    bool save(Snapshot snapshot, QString* error);
     void remove(const QString& key);
+    // This run's snapshots, once every write asked for so far is done.
     QList<Snapshot> snapshots() const;
 
     // The snapshots of runs that have ended, oldest first. Their folders are taken over (locked)
@@ -60,4 +63,6 @@ private:
         int lock;
     };
     QList<Taken> orphans_;
+    // One thread, so that writes and removals happen in the order they were asked for.
+    mutable QThreadPool writer_;
 };

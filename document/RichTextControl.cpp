@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -185,7 +186,7 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
     setCurrentCharFormat(QTextCharFormat());
 }
 
-bool RichTextControl::hasUniformFormat(bool faceIsPlain) const {
+bool RichTextControl::hasUniformFormat() const {
     int format = -1;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -196,16 +197,33 @@ bool RichTextControl::hasUniformFormat(bool faceIsPlain) const {
             format = index;
         }
     }
-    // One format for all: plain when it sets nothing of its own (or only the face and size that
-    // every activation sets again).
-    const QMap<int, QVariant> properties =
-        format < 0 ? QMap<int, QVariant>() : document()->allFormats().value(format).properties();
-    const QList<int> keys = properties.keys();
-    return std::all_of(keys.begin(), keys.end(), [faceIsPlain](int key) {
-        return faceIsPlain &&
-               (key == QTextFormat::FontFamilies || key == QTextFormat::FontFamily ||
-                key == QTextFormat::FontPointSize || key >= QTextFormat::UserProperty);
-    });
+    // One format for all: plain when it sets nothing of its own.
+    return format < 0 || document()->allFormats().value(format).properties().isEmpty();
+}
+
+bool RichTextControl::HasFormatting() const {
+    // The face and size that every activation sets again are not formatting of the text's own.
+    const auto setsMore = [](const QTextFormat& format) {
+        const QList<int> keys = format.properties().keys();
+        return std::any_of(keys.begin(), keys.end(), [](int key) {
+            return key != QTextFormat::FontFamilies && key != QTextFormat::FontFamily &&
+                   key != QTextFormat::FontPointSize && key < QTextFormat::UserProperty;
+        });
+    };
+    const QList<QTextFormat> formats = document()->allFormats();
+    QSet<int> seen;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int index = it.fragment().charFormatIndex();
+            if (!seen.contains(index)) {
+                seen.insert(index);
+                if (setsMore(formats.value(index))) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 int RichTextControl::TextLength() const {

@@ -106,8 +106,8 @@ public:
     // when it had formatting, its RTF, and the plain text format of its file.
     FileResult Restore(const QString& raw, const QByteArray& rtf,
                        const encoding::TextFormat& format);
-    // Whether any character has formatting beyond the face and size of the whole.
-    bool HasFormatting() const { return !hasUniformFormat(true); }
+    // Whether any character has formatting beyond a face and a size.
+    bool HasFormatting() const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
     // Change tracking against a reference text (the document as last saved): MarkUnchanged()
@@ -153,9 +153,8 @@ private:
     void refreshLineCounts() const;
     bool wraps() const { return lineWrapMode() != QTextEdit::NoWrap; }
     void replaceLineSeparators(int from, int to);
-    // Whether every character has the same format, one that sets nothing (or, with faceIsPlain,
-    // nothing but the face and the size).
-    bool hasUniformFormat(bool faceIsPlain = false) const;
+    // Whether every character has the same format, one that sets nothing.
+    bool hasUniformFormat() const;
 
     int rightMargin_ = kNoWrapMargin;
     // How the plain text file spelled its lines; the blocks' user states are its line numbers.

@@ -114,7 +114,7 @@ void TextForm::writeRecovery() {
         return;
     }
     QTextDocument* document = TextErea->document();
-    const Recovery::Snapshot snapshot{
+    Recovery::Snapshot snapshot{
         tag_,
         Caption(),
         Dialog.FileName,
@@ -122,9 +122,9 @@ void TextForm::writeRecovery() {
         document->toRawText(),
         TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
     };
-    // A failure is tried again after the next change; the document itself is untouched.
+    // Nowhere to write: tried again after the next change; the document itself is untouched.
     QString error;
-    snapshotWritten_ = recovery->save(snapshot, &error) || snapshotWritten_;
+    snapshotWritten_ = recovery->save(std::move(snapshot), &error) || snapshotWritten_;
 }
 
 void TextForm::updateTextCommands(bool empty) {

@@ -26,6 +26,17 @@ struct RecoveringMain : MainFixture {
     }
 };
 
+Recovery::Snapshot untitled(const QString& text) {
+    return {"Tab:1", "新規(1)", {}, encoding::defaultFormat(), text, {}};
+}
+
+// A run that ended, leaving the snapshot of one untitled document behind.
+void leaveEndedRun(const QString& state, const QString& text) {
+    Recovery ended(state, kDelayMs);
+    QString error;
+    QVERIFY(ended.save(untitled(text), &error));
+}
+
 bool settles(Recovery& recovery, qsizetype count) {
     return QTest::qWaitFor([&] { return recovery.snapshots().size() == count; }, 5000);
 }
@@ -56,8 +67,7 @@ void TestRecovery::snapshotFollowsTheUnsavedChanges() {
     QVERIFY(s.fileName.isEmpty());
     QVERIFY(s.rtf.isEmpty());
     // A file's document keeps its name and encoding; bold text keeps its formatting.
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.editor()->SetSelStart(0);
     f.editor()->SetSelBold(true);
     f.editor()->SetSelText(QStringLiteral("太字"));
@@ -89,8 +99,7 @@ void TestRecovery::anotherRunSeesOnlyEndedRuns() {
     {
         Recovery running(state, kDelayMs);
         QString error;
-        QVERIFY(
-            running.save({"Tab:1", "新規(1)", {}, encoding::defaultFormat(), "text", {}}, &error));
+        QVERIFY(running.save(untitled("text"), &error));
         Recovery other(state, kDelayMs);
         QCOMPARE(other.takeOrphans().size(), 0);
     }
@@ -114,8 +123,7 @@ void TestRecovery::restoresTheDocumentsOfAnEndedRun() {
         // A run that ends without saving (as on SIGTERM: the snapshots are flushed and stay).
         RecoveringMain f(state);
         f.type("untitled work");
-        f.prompter.files.enqueue(path);
-        f.choose("OpenDocument");
+        f.open(path);
         f.editor()->SetSelStart(0);
         f.editor()->SetSelItalic(true);
         f.editor()->SetSelText(QStringLiteral("斜体"));
@@ -151,12 +159,7 @@ void TestRecovery::restoresTheDocumentsOfAnEndedRun() {
 void TestRecovery::declinedWorkIsDropped() {
     QTemporaryDir root;
     const QString state = root.filePath("state");
-    {
-        Recovery ended(state, kDelayMs);
-        QString error;
-        QVERIFY(
-            ended.save({"Tab:1", "新規(1)", {}, encoding::defaultFormat(), "text", {}}, &error));
-    }
+    leaveEndedRun(state, "text");
     RecoveringMain f(state);
     f.prompter.answers.enqueue(Prompter::Answer::No);
     FileControl::RestoreRecovered(f.m(), f.recovery);

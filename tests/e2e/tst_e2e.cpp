@@ -59,15 +59,23 @@ struct Editor {
     }
 };
 
-// Saves the active document through the file menu's 名前をつけて保存 and its real dialog.
-void saveAs(const QString& path) {
+// Saves the active document through the file menu's access key, down past 新規作成, 開く and
+// 上書き保存 to 名前をつけて保存, and its real dialog; the bytes on disk.
+QByteArray saveAs(const QString& path) {
     keys({"alt+f"});
     keys({"Down", "Down", "Down", "Return"});
-    QVERIFY(!waitForWindow(QStringLiteral("名前を付けて保存")).isEmpty());
+    if (waitForWindow(QStringLiteral("名前を付けて保存")).isEmpty()) {
+        return "<no save dialog>";
+    }
     QTest::qWait(500);
     xdotool({"type", "--delay", "20", path});
     keys({"Return"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+    QFile saved(path);
+    if (!QTest::qWaitFor([&] { return saved.exists(); }, 10000) ||
+        !saved.open(QIODevice::ReadOnly)) {
+        return "<not saved>";
+    }
+    return saved.readAll();
 }
 
 // Leaves through the file menu (up from its first item wraps to 終了).
@@ -107,12 +115,8 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
     xdotool({"type", "--delay", "40", "second line"});
     QTest::qWait(300);
 
-    // File menu by its access key; down past 新規作成, 開く and 上書き保存 to 名前をつけて保存.
-    const QString path = dir.filePath(QStringLiteral("typed.txt"));
-    saveAs(path);
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("Hello Zephalt\nsecond line"));
+    QCOMPARE(saveAs(dir.filePath(QStringLiteral("typed.txt"))),
+             QByteArray("Hello Zephalt\nsecond line"));
 
     // The document is saved: leaving asks nothing and the program ends.
     exitThroughTheMenu(main);
@@ -162,11 +166,7 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
     QVERIFY(!main.isEmpty());
     QTest::qWait(500);
     xdotool({"windowfocus", "--sync", main});
-    const QString path = dir.filePath(QStringLiteral("restored.txt"));
-    saveAs(path);
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("never saved"));
+    QCOMPARE(saveAs(dir.filePath(QStringLiteral("restored.txt"))), QByteArray("never saved"));
     // Nothing is left unsaved: the program ends without a question and leaves nothing behind.
     exitThroughTheMenu(main);
     QVERIFY(second.process.state() == QProcess::NotRunning ||

@@ -97,8 +97,7 @@ void TestFileSafety::unchangedSaveGivesBackEveryByte() {
     const QString path = dir.filePath(title);
     writeBytes(path, bytes);
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     QCOMPARE(f.active()->Caption(), title);
     QCOMPARE(f.panel(2), QString("変更:なし"));
     for (int save = 0; save < 2; ++save) {
@@ -107,8 +106,7 @@ void TestFileSafety::unchangedSaveGivesBackEveryByte() {
         QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
     }
     // Opened again, it still reads the same and saves the same.
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.choose("Writing");
     QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
 }
@@ -117,8 +115,7 @@ void TestFileSafety::editsKeepEachLinesEnding() {
     const QString path = dir.filePath("edit.txt");
     writeBytes(path, "a\r\nb\nc\nd\re");
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     // An edited line keeps its ending; a new line takes the most frequent one (LF).
     f.editor()->SetSelStart(QStringLiteral("a\r\nb").size());
     f.editor()->SetSelText(QStringLiteral("2\r\nnew"));
@@ -127,8 +124,7 @@ void TestFileSafety::editsKeepEachLinesEnding() {
     // An edited character of EUC-JP that the encoder has no bytes for is written as read.
     const QString euc = dir.filePath("euc-edit.txt");
     writeBytes(euc, "\xa4\xa2\xa4\xa4\x8f\xa2\xc3\n");
-    f.prompter.files.enqueue(euc);
-    f.choose("OpenDocument");
+    f.open(euc);
     QCOMPARE(f.editor()->PlainFormat.codec, QByteArray("EUC-JP"));
     QCOMPARE(f.editor()->Text(), QStringLiteral("あい\u00A6\r\n"));
     f.editor()->SetSelStart(3);
@@ -143,8 +139,7 @@ void TestFileSafety::saveIntoAFolderThatIsGone() {
     const QString path = folder + "/letter.txt";
     writeBytes(path, "text\n");
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.type("more ");
     QVERIFY(QDir(folder).removeRecursively());
     f.choose("Writing");
@@ -169,8 +164,7 @@ void TestFileSafety::saveKeepsOwnerAndHardLinks() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.type("root's ");
     f.choose("Writing");
     QCOMPARE(f.panel(2), QString("変更:なし"));
@@ -231,8 +225,7 @@ void TestFileSafety::refusesWhatIsNoRegularFile() {
     MainFixture f;
     QElapsedTimer clock;
     clock.start();
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     QVERIFY2(clock.elapsed() < 5000, "the refusal comes before any reading");
     QCOMPARE(f.m().registry().count(), 1);
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
@@ -257,8 +250,7 @@ void TestFileSafety::manyFormattingRunsLoadQuickly() {
     const QString path = dir.filePath("runs.rtf");
     writeBytes(path, rtf);
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     QCOMPARE(f.editor()->TextLength(), 20000);
     f.editor()->SetSelStart(1);

@@ -32,8 +32,7 @@ void TestSaveFailures::fullDiskKeepsTheFile() {
     const QByteArray original = "twenty bytes exactly";
     writeBytes(path, original);
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.editor()->SetText(QString("x").repeated(size));
     // Not a byte left.
     const QString filler = tmpfs + "/filler";
@@ -73,8 +72,7 @@ void TestSaveFailures::readOnlyFileSystemKeepsTheFile() {
         f.write("notes\n");
     }
     MainFixture f;
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    f.open(path);
     f.editor()->SetSelStart(0);
     f.editor()->SetSelText("more ");
     QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", tmpfs}), 0);

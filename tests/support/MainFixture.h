@@ -47,6 +47,11 @@ struct MainFixture {
     }
     // A menu item as the user chooses it.
     void choose(const char* item) { main->command(QString::fromLatin1(item))->trigger(); }
+    // The open command, with the file chosen in its dialog.
+    void open(const QString& path) {
+        prompter.files.enqueue(path);
+        choose("OpenDocument");
+    }
 
     void type(const QString& text) {
         editor()->setFocus();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Prompter.h"
+
+// Answers every question at once (OK, or No), so that a warning never stops a timed run.
+class SilentPrompter final : public Prompter {
+public:
+    Answer message(QWidget*, const QString&, const QString&, Icon, Buttons buttons) override {
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+    bool openFile(QWidget*, FileRequest&) override { return false; }
+    bool saveFile(QWidget*, FileRequest&) override { return false; }
+    bool chooseFont(QWidget*, FontRequest&) override { return false; }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    void showModal(QDialog&) override {}
+    void beep() override {}
+};
