@@ -563,21 +563,34 @@ const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存でき
 
 RichTextControl::FileResult RichTextControl::FillFromFile(
     const QString& path, int type, const std::function<void(int)>& progress) {
+    if (type == 1) {
+        return fillPlainFile(path, false, progress);
+    }
     QByteArray bytes;
     FileResult result;
     if (!fileio::readAll(path, &bytes, &result.error)) {
         return result;
     }
-    if (type == 0) {
-        return fillRich(bytes);
-    }
-    encoding::Decoded decoded = encoding::decode(bytes);
-    bytes = QByteArray();
-    return fillPlain(std::move(decoded), progress);
+    return fillRich(bytes);
 }
 
 RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     const QString& path, const std::function<void(int)>& progress) {
+    return fillPlainFile(path, true, progress);
+}
+
+RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const QByteArray& rtf,
+                                                     const encoding::TextFormat& format) {
+    if (rtf.isEmpty()) {
+        return fillPlain({raw, format, {}, false}, {});
+    }
+    const FileResult result = fillRich(rtf);
+    PlainFormat = format;
+    return result;
+}
+
+RichTextControl::FileResult RichTextControl::fillPlainFile(
+    const QString& path, bool lineByLine, const std::function<void(int)>& progress) {
     QByteArray bytes;
     FileResult result;
     if (!fileio::readAll(path, &bytes, &result.error)) {
@@ -585,15 +598,10 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
     }
     encoding::Decoded decoded = encoding::decode(bytes);
     bytes = QByteArray();
-    encoding::endWithLineBreak(&decoded);
+    if (lineByLine) {
+        encoding::endWithLineBreak(&decoded);
+    }
     return fillPlain(std::move(decoded), progress);
-}
-
-RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const QByteArray& rtf,
-                                                     const encoding::TextFormat& format) {
-    FileResult result = rtf.isEmpty() ? fillPlain({raw, format, {}, false}, {}) : fillRich(rtf);
-    PlainFormat = format;
-    return result;
 }
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
@@ -607,6 +615,7 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     setPlainText(QString());
     document()->setUndoRedoEnabled(false);
     const QPointer<RichTextControl> self(this);
+    loading_ = true;
     const bool whole = plaindocument::fill(document(), decoded, [&](int percent) {
         if (progress) {
             progress(percent);
@@ -618,6 +627,7 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
         result.error = kClosedWhileReading;
         return result;
     }
+    loading_ = false;
     document()->setUndoRedoEnabled(true);
     moveCursor(QTextCursor::Start);
     result.ok = true;

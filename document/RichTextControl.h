@@ -102,6 +102,8 @@ public:
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
     FileResult SaveFile(const QString& path, int type) const;
+    // While a file is going in piece by piece, with events running between the pieces.
+    bool Loading() const { return loading_; }
     // Puts back a document kept for recovery: its raw text (paragraphs separated by U+2029) or,
     // when it had formatting, its RTF, and the plain text format of its file.
     FileResult Restore(const QString& raw, const QByteArray& rtf,
@@ -144,6 +146,8 @@ protected:
 
 private:
     void attachDocument();
+    FileResult fillPlainFile(const QString& path, bool lineByLine,
+                             const std::function<void(int)>& progress);
     FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
     FileResult fillRich(const QByteArray& bytes);
     template <typename T, typename Get>
@@ -157,6 +161,7 @@ private:
     bool hasUniformFormat() const;
 
     int rightMargin_ = kNoWrapMargin;
+    bool loading_ = false;
     // How the plain text file spelled its lines; the blocks' user states are its line numbers.
     encoding::LineSource plainSource_;
     // While wrapping, each block's row count is kept in the block map (QTextBlock::setLineCount)

@@ -110,7 +110,8 @@ void TextForm::FlushRecovery() {
 
 void TextForm::writeRecovery() {
     Recovery* recovery = host_.recovery();
-    if (!recovery || unregistered_ || TextChange == kUnchanged) {
+    // A file still going in is on disk already.
+    if (!recovery || unregistered_ || TextChange == kUnchanged || TextErea->Loading()) {
         return;
     }
     QTextDocument* document = TextErea->document();

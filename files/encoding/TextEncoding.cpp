@@ -647,16 +647,6 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-QString linesWithCrLf(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 32 + 2);
-    for (const QString& line : splitLines(text)) {
-        out += line;
-        out += QStringLiteral("\r\n");
-    }
-    return out;
-}
-
 QString withLineEnding(const QString& text, LineEnding ending) {
     // Every break to LF first, then to the wanted ending; QString::replace scans fast.
     QString out = text;
@@ -684,10 +674,6 @@ Encoder::Encoder(const TextFormat& format)
                         : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
                                                      : QByteArray("\xFE\xFF");
     }
-}
-
-void Encoder::appendLineBreak() {
-    appendLineEnding(format_.lineEnding);
 }
 
 void Encoder::appendLineEnding(LineEnding ending) {

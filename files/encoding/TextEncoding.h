@@ -86,12 +86,11 @@ QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damag
 Encoded encode(const QString& text, const TextFormat& format);
 
 // The same, piece by piece (the lines of a document): what append() is given is written as it is,
-// line breaks included, and appendLineBreak() writes the format's own.
+// line breaks included, and appendLineEnding() writes an ending.
 class Encoder {
 public:
     explicit Encoder(const TextFormat& format);
     void append(QStringView text);
-    void appendLineBreak();
     void appendLineEnding(LineEnding ending);
     void appendBytes(QByteArrayView bytes) { result_.bytes += bytes; }
     // Takes the bytes made so far.
@@ -136,8 +135,6 @@ TextFormat defaultFormat();
 // The lines of a text read line by line: a line ends at CR or at CRLF (one end), a lone LF stays
 // in its line; the ends are not part of the lines.
 QStringList splitLines(const QString& text);
-// The same lines, each followed by "\r\n"; empty for an empty text.
-QString linesWithCrLf(const QString& text);
 
 // Every line break of the text, whatever its kind, as the given ending.
 QString withLineEnding(const QString& text, LineEnding ending);

@@ -191,10 +191,14 @@ void TestFileSafety::saveInAFolderItCannotWrite() {
     const QString path = folder + "/mine.txt";
     writeBytes(path, "line\n");
     QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    // This program, from where the other user may run it.
+    const QString program = dir.filePath("child");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ::chmod(QFile::encodeName(program).constData(), 0755);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            QCoreApplication::applicationFilePath(), "--save-as-child", path});
+    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program,
+                            "--save-as-child", path});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(readBytes(path), QByteArray("added\nline\n"));
