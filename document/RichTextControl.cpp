@@ -606,17 +606,15 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
                                                        const std::function<void(int)>& progress) {
+    // Built away from the view, with the user's events let run between the pieces, and handed
+    // over whole: nothing can act on a partly read document, and a view does not lay out each
+    // piece as it comes. The window may be closed meanwhile.
     FileResult result;
     result.damaged = decoded.damaged;
-    PlainFormat = decoded.format;
-    plainSource_ = std::move(decoded.lines);
-    // An empty document with a fresh undo history and no formatting, then the lines; the window
-    // may be closed while the user's events run between the pieces.
-    setPlainText(QString());
-    document()->setUndoRedoEnabled(false);
+    QTextDocument* built = newDocument();
     const QPointer<RichTextControl> self(this);
     loading_ = true;
-    const bool whole = plaindocument::fill(document(), decoded, [&](int percent) {
+    const bool whole = plaindocument::fill(built, decoded, [&](int percent) {
         if (progress) {
             progress(percent);
         }
@@ -628,25 +626,37 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
         return result;
     }
     loading_ = false;
-    document()->setUndoRedoEnabled(true);
-    moveCursor(QTextCursor::Start);
+    PlainFormat = decoded.format;
+    plainSource_ = std::move(decoded.lines);
+    adoptDocument(built);
     result.ok = true;
     return result;
 }
 
 RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
-    // Built away from the view and handed over whole: a document that a view lays out would lay
-    // a paragraph out again after every run that goes into it.
+    // Built away from the view too: a document that a view lays out would lay a paragraph out
+    // again after every run that goes into it.
     FileResult result;
-    auto* built = new QTextDocument(this);
-    built->setDefaultFont(font());
-    built->setUndoRedoEnabled(false);
+    QTextDocument* built = newDocument();
     if (!rtf::read(bytes, built, &result.error)) {
         delete built;
         return result;
     }
-    built->setUndoRedoEnabled(true);
     plainSource_ = {};
+    adoptDocument(built);
+    result.ok = true;
+    return result;
+}
+
+QTextDocument* RichTextControl::newDocument() {
+    auto* built = new QTextDocument(this);
+    built->setDefaultFont(font());
+    built->setUndoRedoEnabled(false);
+    return built;
+}
+
+void RichTextControl::adoptDocument(QTextDocument* built) {
+    built->setUndoRedoEnabled(true);
     // Qt deletes the document it made itself; one made here is deleted here.
     const QPointer<QTextDocument> old = document();
     setDocument(built);
@@ -655,8 +665,7 @@ RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
         delete old;
     }
     moveCursor(QTextCursor::Start);
-    result.ok = true;
-    return result;
+    emit Change();
 }
 
 RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {

@@ -150,6 +150,9 @@ private:
                              const std::function<void(int)>& progress);
     FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
     FileResult fillRich(const QByteArray& bytes);
+    // A document of the control's, not yet shown, and its handing over.
+    QTextDocument* newDocument();
+    void adoptDocument(QTextDocument* built);
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);

@@ -26,7 +26,10 @@ bool fill(QTextDocument* document, const encoding::Decoded& decoded,
             end = lineEnd >= start ? lineEnd + 1 : end;
         }
         cursor.movePosition(QTextCursor::End);
+        // In an edit block: outside one, the cursor lays its paragraph out to find its place.
+        cursor.beginEditBlock();
         cursor.insertText(QStringView(text).sliced(start, end - start).toString());
+        cursor.endEditBlock();
         start = end;
         // The pieces end after a break: every block but the last is whole.
         for (; block.isValid() && (block.next().isValid() || start == text.size());
