@@ -24,4 +24,3 @@ double timeMs(F f) {
     f();
     return timer.nsecsElapsed() / 1e6;
 }
-

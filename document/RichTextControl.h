@@ -2,22 +2,33 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QString>
-#include <QTextEdit>
 #include <functional>
 #include <optional>
 
+#include "document/ChangeTracker.h"
+#include "document/TextCache.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
 
-class QTextBlock;
+class ParagraphLayout;
+class SavedText;
 
 // The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
 // which every line break is the two characters "\r\n". Qt counts one separator per block, so the
 // control translates; every member costs O(log n) in the document size (binary searches over the
 // block map) except Text() and SetText(), which build or replace the whole string, and the
 // selection attributes, which look at the fragments of the selection only.
-class RichTextControl : public QTextEdit {
+//
+// Its layout costs what is on screen, not what is in the file: blocks are laid out when they are
+// shown (or, while wrapping, when their rows are counted), and the view scrolls by rows. Every
+// character format and the paragraph alignment are kept and shown.
+//
+// The members live in units of their own: this one (text, selection, editing), the character
+// formats (RichTextFormat.cpp) and the files (RichTextFiles.cpp); the position translation, the
+// change tracking, the search cache and the row counts are classes of their own.
+class RichTextControl : public QPlainTextEdit {
     Q_OBJECT
 public:
     // Right margin that means "no wrapping" (wider than any window).
@@ -112,11 +123,12 @@ public:
     bool HasFormatting() const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
 
-    // Change tracking against a reference text (the document as last saved): MarkUnchanged()
-    // makes the current text the reference; EqualsReference() then compares only the part that
-    // edits have touched since, so a keystroke in a large document does not copy its text.
-    void MarkUnchanged();
-    bool EqualsReference(const QString& reference) const;
+    // Change tracking against the text as last saved: MarkUnchanged() makes the current text
+    // the reference and returns the mark to assign it with (SavedText::assign);
+    // EqualsReference() then compares only the lines that edits have touched since, so a
+    // keystroke in a large document does not copy its text.
+    quint64 MarkUnchanged();
+    bool EqualsReference(const SavedText& reference) const;
 
     // Text(), kept until the document next changes: repeated searches in a large document do not
     // copy it on every press.
@@ -143,9 +155,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void attachDocument();
+    // Shows the document in the control and follows its changes.
+    void attachDocument(QTextDocument* document);
     FileResult fillPlainFile(const QString& path, bool lineByLine,
                              const std::function<void(int)>& progress);
     FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
@@ -153,12 +168,11 @@ private:
     // A document of the control's, not yet shown, and its handing over.
     QTextDocument* newDocument();
     void adoptDocument(QTextDocument* built);
+    ParagraphLayout* layout() const;
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);
-    void markLinesDirty(int position, int length);
-    void refreshLineCounts() const;
-    bool wraps() const { return lineWrapMode() != QTextEdit::NoWrap; }
+    bool wraps() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
     void replaceLineSeparators(int from, int to);
     // Whether every character has the same format, one that sets nothing.
     bool hasUniformFormat() const;
@@ -167,18 +181,6 @@ private:
     bool loading_ = false;
     // How the plain text file spelled its lines; the blocks' user states are its line numbers.
     encoding::LineSource plainSource_;
-    // While wrapping, each block's row count is kept in the block map (QTextBlock::setLineCount)
-    // so that QTextBlock::firstLineNumber() gives the rows before a block in O(log n). Counts are
-    // refreshed lazily from the layout: all of them after the width changed, else the blocks that
-    // an edit touched.
-    mutable bool allLinesDirty_ = true;
-    mutable QList<std::pair<int, int>> dirtyRanges_;
-    // Program characters at the start and at the end untouched since MarkUnchanged().
-    mutable int unchangedPrefix_ = 0;
-    mutable int unchangedSuffix_ = 0;
-    mutable QString cachedText_;
-    quint64 contentChanges_ = 0;
-    mutable quint64 cachedAt_ = ~quint64(0);
-    mutable QString cachedFolded_;
-    mutable quint64 foldedAt_ = ~quint64(0);
+    ChangeTracker changes_;
+    TextCache cache_;
 };

@@ -67,11 +67,8 @@ void TextForm::Load() {
 void TextForm::OnTextChange() {
     // Lengths first, then only what edits touched: a keystroke in a large document must not copy
     // its text.
-    bool same = TextErea->TextLength() == textShen.size();
-    if (same) {
-        same = textShen.constData() == savedData_ ? TextErea->EqualsReference(textShen)
-                                                  : TextErea->Text() == textShen;
-    }
+    const bool same =
+        TextErea->TextLength() == textShen.size() && TextErea->EqualsReference(textShen);
     TextChange = same ? kUnchanged : kChanged;
     updateTextCommands(TextErea->IsEmpty());
     TotalLines = TextErea->LineFromPosition(TextErea->TextLength()) + 1;
@@ -79,9 +76,7 @@ void TextForm::OnTextChange() {
 }
 
 void TextForm::MarkSaved() {
-    textShen = TextErea->Text();
-    savedData_ = textShen.constData();
-    TextErea->MarkUnchanged();
+    textShen.assign(*TextErea->document(), TextErea->MarkUnchanged());
 }
 
 void TextForm::scheduleRecovery(bool changed) {

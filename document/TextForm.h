@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "document/SavedText.h"
 #include "document/StateField.h"
 #include "files/CommonDialog.h"
 
@@ -46,7 +47,8 @@ public:
 
     RichTextControl* const TextErea;
     CommonDialog Dialog;
-    QString textShen;
+    // The text as last opened or saved, kept as a line hash each.
+    SavedText textShen;
     int TotalLines = 0;
     int CurrentLine = 0;
 
@@ -69,8 +71,6 @@ private:
 
     Workspace& host_;
     QString tag_;
-    // The text MarkSaved() gave textShen; a textShen assigned otherwise is compared in full.
-    const QChar* savedData_ = nullptr;
     bool unregistered_ = false;
     QTimer recoveryTimer_;
     bool snapshotWritten_ = false;

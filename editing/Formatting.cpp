@@ -5,6 +5,7 @@
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/Workspace.h"
+#include "platform/Fonts.h"
 
 namespace {
 const QString kFontChanged = QStringLiteral("フォントの情報を変更しました。");
@@ -57,8 +58,7 @@ void FontSet(Workspace& workspace) {
     start.setPosition(start.selectionStart());
     start.movePosition(QTextCursor::NextCharacter);
     const QTextCharFormat first = start.charFormat();
-    const QStringList firstFamilies = first.fontFamilies().toStringList();
-    d.FontName = name.value_or(firstFamilies.isEmpty() ? c.Font().family() : firstFamilies[0]);
+    d.FontName = name.value_or(fonts::faceOf(first, c.Font().family()));
     d.FontBold = bold.value_or(first.fontWeight() >= QFont::DemiBold);
     d.FontItalic = italic.value_or(first.fontItalic());
     d.FontSize =

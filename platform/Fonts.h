@@ -23,6 +23,9 @@ QStringList withFallback(const QString& name);
 // property of ours as well: Qt tells formats apart by a hash of their properties that leaves
 // font families out, and a document with thousands of faces would compare every new format with
 // all the others.
+// A face that this machine lacks renders as the fallback.
 void setFace(QTextCharFormat* format, const QString& name);
+// The face a format names, or otherwise when it names none.
+QString faceOf(const QTextCharFormat& format, const QString& otherwise);
 
 }  // namespace fonts

@@ -6,6 +6,7 @@
 #include <QTextFragment>
 
 #include "files/rtf/Rtf.h"
+#include "platform/Fonts.h"
 
 namespace rtf {
 
@@ -103,8 +104,7 @@ QByteArray write(const QTextDocument& document) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat f = fragment.charFormat();
-            const QStringList families = f.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? base.family() : families.constFirst();
+            const QString family = fonts::faceOf(f, base.family());
             const double points =
                 f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
             QByteArray group = "{\\f" + QByteArray::number(indexIn(fonts, family));

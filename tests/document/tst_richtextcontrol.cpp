@@ -2,10 +2,56 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
+#include "document/ParagraphLayout.h"
 #include "document/RichTextControl.h"
+#include "document/SavedText.h"
+#include "files/rtf/Rtf.h"
+
+namespace {
+// A text of many lines, some long enough to wrap, numbered so that every line differs.
+QString manyLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("行 %1 ").arg(i);
+        text += QString("折り返す語 ").repeated(i % 7 == 0 ? 30 : 1);
+        if (i + 1 < count) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+// The rows every block needs at the control's width, laid out apart from the control.
+int rowsAtWidth(const RichTextControl& control) {
+    const QTextDocument* document = control.document();
+    const qreal width = control.viewport()->width() - 2 * document->documentMargin();
+    int rows = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), document->defaultFont());
+        layout.setFormats(block.textFormats());
+        layout.setTextOption(document->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++rows;
+        }
+        layout.endLayout();
+    }
+    return rows;
+}
+
+struct Edit {
+    int start;
+    int length;
+    QString text;
+};
+}  // namespace
+Q_DECLARE_METATYPE(QList<Edit>)
 
 class TestRichTextControl : public QObject {
     Q_OBJECT
@@ -25,6 +71,12 @@ private slots:
     void pastedHtmlBreaksBecomeLines();
     void ownFontIsTheJapaneseFace();
     void cachedTextFollowsEveryChange();
+    void largeTextIsLaidOutWhereShown();
+    void wrappedRowsFollowResizes();
+    void paragraphsKeepTheirAlignment();
+    void copiedFormatsPasteBack();
+    void referenceComparesEditedLines_data();
+    void referenceComparesEditedLines();
 };
 
 void TestRichTextControl::textUsesCrLf_data() {
@@ -174,6 +226,11 @@ void TestRichTextControl::attributesReportMixed() {
     QCOMPARE(control.SelBold(), std::optional<bool>(false));
     control.SetSelFontName("IPAGothic");
     QCOMPARE(control.SelFontName(), std::optional<QString>("IPAGothic"));
+    // A face this machine lacks is kept by name (and written by name), shown as the fallback.
+    control.SetSelFontName("ＭＳ 明朝");
+    QCOMPARE(control.SelFontName(), std::optional<QString>("ＭＳ 明朝"));
+    QCOMPARE(QFontInfo(control.textCursor().charFormat().font()).family(), QString("IPAPGothic"));
+    QVERIFY(rtf::write(*control.document()).contains("\\'82l\\'82r \\'96\\'be\\'92\\'a9;"));
     control.SetSelStrikeThru(true);
     control.SetSelUnderline(true);
     QCOMPARE(control.SelStrikeThru(), std::optional<bool>(true));
@@ -268,6 +325,140 @@ void TestRichTextControl::cachedTextFollowsEveryChange() {
     QCOMPARE(control.Text(), QString("abY"));
     QCOMPARE(control.CachedText(), QString("abY"));
     QCOMPARE(control.CachedFoldedText(), QString("aby"));
+}
+
+void TestRichTextControl::largeTextIsLaidOutWhereShown() {
+    RichTextControl control;
+    control.resize(400, 300);
+    control.show();
+    const int lines = 200000;
+    control.SetText(manyLines(lines));
+    QApplication::processEvents();
+    // A caret and a selection far down: the right text, the right line, on screen.
+    const QTextBlock target = control.document()->findBlockByNumber(150000);
+    const int start = control.toProgramPosition(target.position()) + 2;
+    control.SetSelStart(start);
+    control.SetSelLength(6);
+    QApplication::processEvents();
+    QCOMPARE(control.SelText(), target.text().mid(2, 6));
+    QCOMPARE(control.LineFromPosition(control.SelStart()), 150000);
+    QVERIFY(control.viewport()->rect().contains(control.cursorRect()));
+    QVERIFY(qAbs(control.cursorForPosition(QPoint(5, 5)).blockNumber() - 150000) < 50);
+    // Only what was shown is laid out: not the blocks in between, nor those after the view.
+    QCOMPARE(control.document()->findBlockByNumber(75000).layout()->lineCount(), 0);
+    QCOMPARE(control.document()->findBlockByNumber(190000).layout()->lineCount(), 0);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), lines - 1);
+}
+
+void TestRichTextControl::wrappedRowsFollowResizes() {
+    RichTextControl control;
+    control.resize(300, 200);
+    control.show();
+    control.SetText(manyLines(400));
+    control.SetRightMargin(0);
+    QApplication::processEvents();
+    for (const int width : {300, 520, 260}) {
+        control.resize(width, 200);
+        QApplication::processEvents();
+        const int rows = rowsAtWidth(control);
+        QVERIFY(rows > 400);
+        QCOMPARE(control.LineFromPosition(control.TextLength()) + 1, rows);
+    }
+    // An edit far from the view changes the count of its paragraph only.
+    const int before = control.LineFromPosition(control.TextLength());
+    control.SetSelStart(
+        control.toProgramPosition(control.document()->findBlockByNumber(300).position()));
+    control.SetSelText(QString("増える語 ").repeated(40));
+    QCOMPARE(control.LineFromPosition(control.TextLength()) + 1, rowsAtWidth(control));
+    QVERIFY(control.LineFromPosition(control.TextLength()) > before);
+}
+
+void TestRichTextControl::paragraphsKeepTheirAlignment() {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 "
+        "\\pard\\ql left\\par\\pard\\qc centred\\par\\pard\\qr right\\par}";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("aligned.rtf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(rtf);
+    file.close();
+    for (const int margin : {RichTextControl::kNoWrapMargin, 0}) {
+        RichTextControl control;
+        control.resize(400, 200);
+        control.show();
+        control.SetRightMargin(margin);
+        QVERIFY(control.FillFromFile(path, 0).ok);
+        QApplication::processEvents();
+        const qreal edge = control.viewport()->width() - control.document()->documentMargin();
+        const auto line = [&](int n) {
+            const QTextBlock block = control.document()->findBlockByNumber(n);
+            control.document()->documentLayout()->blockBoundingRect(block);
+            return block.layout()->lineAt(0);
+        };
+        QCOMPARE(line(0).x(), control.document()->documentMargin());
+        const qreal centre = line(1).x() + line(1).naturalTextWidth() / 2;
+        QVERIFY2(qAbs(centre - (edge + control.document()->documentMargin()) / 2) < 2,
+                 qPrintable(QString::number(centre)));
+        QVERIFY(qAbs(line(2).x() + line(2).naturalTextWidth() - edge) < 2);
+        // A click on the right-aligned word lands in it.
+        const QTextCursor rightLine(control.document()->findBlockByNumber(2));
+        const QPoint inWord(int(edge - 2), control.cursorRect(rightLine).center().y());
+        const QTextCursor hit = control.cursorForPosition(inWord);
+        QCOMPARE(hit.block().blockNumber(), 2);
+        QVERIFY(hit.positionInBlock() >= 4);
+    }
+}
+
+void TestRichTextControl::copiedFormatsPasteBack() {
+    RichTextControl control;
+    control.show();
+    control.SetText("plain bold");
+    control.SetSelStart(6);
+    control.SetSelLength(4);
+    control.SetSelBold(true);
+    control.SetSelColor(Qt::red);
+    control.EditCopy();
+    control.SetSelStart(0);
+    control.EditPaste();
+    QCOMPARE(control.Text(), QString("boldplain bold"));
+    control.SetSelStart(0);
+    control.SetSelLength(4);
+    QCOMPARE(control.SelBold(), std::optional<bool>(true));
+    QCOMPARE(control.SelColor(), std::optional<QColor>(QColor(Qt::red)));
+}
+
+void TestRichTextControl::referenceComparesEditedLines_data() {
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<bool>("same");
+    // The saved text is "one\r\ntwo\r\nsix\r\nend".
+    QTest::newRow("nothing") << QList<Edit>{} << true;
+    QTest::newRow("typed and deleted") << QList<Edit>{{3, 0, "x"}, {3, 1, ""}} << true;
+    QTest::newRow("line replaced, same length") << QList<Edit>{{5, 3, "ten"}} << false;
+    QTest::newRow("lines swapped") << QList<Edit>{{5, 3, "six"}, {10, 3, "two"}} << false;
+    QTest::newRow("break removed and put back") << QList<Edit>{{3, 2, ""}, {3, 0, "\r\n"}} << true;
+    QTest::newRow("break moved") << QList<Edit>{{3, 2, ""}, {4, 0, "\r\n"}} << false;
+    QTest::newRow("all cut and typed again")
+        << QList<Edit>{{0, 18, ""}, {0, 0, "one\r\ntwo\r\nsix\r\nend"}} << true;
+    QTest::newRow("first and last changed back")
+        << QList<Edit>{{0, 1, "O"}, {15, 3, "END"}, {0, 1, "o"}, {15, 3, "end"}} << true;
+}
+
+void TestRichTextControl::referenceComparesEditedLines() {
+    QFETCH(QList<Edit>, edits);
+    RichTextControl control;
+    control.SetText("one\r\ntwo\r\nsix\r\nend");
+    SavedText saved;
+    saved.assign(*control.document(), control.MarkUnchanged());
+    for (const Edit& edit : edits) {
+        control.SetSelStart(edit.start);
+        control.SetSelLength(edit.length);
+        control.SetSelText(edit.text);
+    }
+    QTEST(control.EqualsReference(saved), "same");
+    // The same answer from the text as a string, which compares every line.
+    QTEST(control.EqualsReference(SavedText(QString("one\r\ntwo\r\nsix\r\nend"))), "same");
+    QCOMPARE(control.Text() == "one\r\ntwo\r\nsix\r\nend", control.EqualsReference(saved));
 }
 
 QTEST_MAIN(TestRichTextControl)

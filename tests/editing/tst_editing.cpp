@@ -131,7 +131,7 @@ void TestEditing::wrapCommandFlipsAndWraps() {
     QVERIFY(f.checked("RightTurn"));
     QCOMPARE(f.active()->RightTurn.value(), QString("0"));
     QCOMPARE(f.panel(5), QString("右端で折り返します。"));
-    QCOMPARE(f.editor()->lineWrapMode(), QTextEdit::WidgetWidth);
+    QCOMPARE(f.editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QApplication::processEvents();
     f.type("x");
     QVERIFY2(f.active()->TotalLines > 1, qPrintable(f.panel(3)));

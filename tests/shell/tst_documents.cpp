@@ -202,8 +202,8 @@ void TestDocuments::activationMirrorsTheDocument() {
     QVERIFY(f.checked("RightTurn"));
     QVERIFY(f.checked("Locks"));
     QCOMPARE(f.panel(2), QString("変更:あり"));
-    QCOMPARE(first->TextErea->lineWrapMode(), QTextEdit::WidgetWidth);
-    QCOMPARE(second->TextErea->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(first->TextErea->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(second->TextErea->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(first->TextErea->Locked());
     QVERIFY(!second->TextErea->Locked());
     // The remembered font is applied on activation.

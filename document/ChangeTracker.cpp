@@ -1,0 +1,71 @@
+#include "document/ChangeTracker.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <limits>
+
+#include "document/Positions.h"
+#include "document/SavedText.h"
+
+namespace {
+constexpr int kAll = std::numeric_limits<int>::max();
+}  // namespace
+
+void ChangeTracker::follow(QTextDocument* document) {
+    QObject::disconnect(following_);
+    document_ = document;
+    following_ =
+        QObject::connect(document, &QTextDocument::contentsChange, document,
+                         [this](int position, int, int added) { touched(position, added); });
+    unchangedPrefix_ = unchangedSuffix_ = 0;
+    ++changes_;
+}
+
+void ChangeTracker::touched(int position, int added) {
+    ++changes_;
+    const int from = positions::toProgram(*document_, position);
+    const int to = positions::toProgram(
+        *document_, std::min(position + added, document_->characterCount() - 1));
+    unchangedPrefix_ = std::min(unchangedPrefix_, from);
+    unchangedSuffix_ = std::min(unchangedSuffix_, std::max(0, positions::length(*document_) - to));
+}
+
+quint64 ChangeTracker::markUnchanged() {
+    unchangedPrefix_ = unchangedSuffix_ = kAll;
+    return ++mark_;
+}
+
+bool ChangeTracker::equals(const SavedText& saved) const {
+    const QTextDocument& document = *document_;
+    const int length = positions::length(document);
+    if (length != saved.size() || document.blockCount() != saved.lineCount()) {
+        return false;
+    }
+    QTextBlock first = document.begin();
+    QTextBlock last = document.lastBlock();
+    if (saved.mark() == mark_) {
+        // With the lengths equal, the untouched start and end stand at the same places in both,
+        // and so do the lines around the touched part.
+        const int from = std::min(unchangedPrefix_, length);
+        const int to = length - std::min(unchangedSuffix_, length);
+        if (from >= to) {
+            return true;
+        }
+        first = document.findBlock(positions::toQt(document, from));
+        last = document.findBlock(positions::toQt(document, to));
+    }
+    int n = first.blockNumber();
+    for (QTextBlock block = first; block.isValid(); block = block.next(), ++n) {
+        if (!saved.lineIs(n, block.text())) {
+            return false;
+        }
+        if (block == last) {
+            break;
+        }
+    }
+    if (saved.mark() == mark_) {
+        // Equal again as a whole: nothing differs from here on.
+        unchangedPrefix_ = unchangedSuffix_ = kAll;
+    }
+    return true;
+}

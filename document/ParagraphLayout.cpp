@@ -1,0 +1,119 @@
+#include "document/ParagraphLayout.h"
+
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+// Lines that do not wrap get a width no view reaches.
+constexpr qreal kUnbounded = 1e7;
+// Characters from which a paragraph keeps its shaped glyphs.
+constexpr int kLongBlock = 4096;
+}  // namespace
+
+ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+
+QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
+    // Every caller (painting, the caret, hit tests) asks for a block's rectangle before it uses
+    // its lines: the base lays the block out when needed, and its lines are placed here.
+    if (block.length() > kLongBlock) {
+        // Shaped once and kept while shown: the caret, the selection and the painting would
+        // shape a long paragraph again each (seconds for one of 100 000 formatting runs).
+        block.layout()->setCacheEnabled(true);
+    }
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    align(block);
+    return rect;
+}
+
+void ParagraphLayout::setViewWidth(qreal width) {
+    if (width != viewWidth_) {
+        viewWidth_ = width;
+        // The view wraps at its width: a new one wraps every paragraph anew.
+        invalidateRows();
+        requestUpdate();
+    }
+}
+
+void ParagraphLayout::align(const QTextBlock& block) const {
+    QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        return;
+    }
+    const Qt::Alignment alignment = QStyle::visualAlignment(
+        block.textDirection(), block.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+    const qreal share = alignment & Qt::AlignRight ? 1.0 : alignment & Qt::AlignHCenter ? 0.5 : 0.0;
+    const qreal margin = document()->documentMargin();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
+        const qreal room = line.width() < kUnbounded ? line.width() : viewWidth_ - 2 * margin;
+        const qreal x = margin + share * std::max<qreal>(0, room - line.naturalTextWidth());
+        if (line.x() != x) {
+            line.setPosition(QPointF(x, line.y()));
+        }
+    }
+}
+
+void ParagraphLayout::documentChanged(int from, int removed, int added) {
+    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    if (!allRowsStale_) {
+        staleRanges_.append({from, from + added});
+    }
+}
+
+void ParagraphLayout::invalidateRows() {
+    allRowsStale_ = true;
+    staleRanges_.clear();
+}
+
+void ParagraphLayout::countRows(const QTextBlock& block) const {
+    QTextLayout* layout = block.layout();
+    if (layout->lineCount() > 0) {
+        return;  // laid out at the current width, and its count set with it
+    }
+    // Laid out for its count, which the base keeps in the block map, and its lines let go:
+    // a block out of view is laid out again when it comes into view.
+    ensureBlockLayout(block);
+    layout->clearLayout();
+}
+
+void ParagraphLayout::countStaleRows() const {
+    if (!allRowsStale_ && staleRanges_.isEmpty()) {
+        return;
+    }
+    const int before = document()->lineCount();
+    {
+        // One size change for all, not one per block counted.
+        const QSignalBlocker quiet(const_cast<ParagraphLayout*>(this));
+        if (allRowsStale_) {
+            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+                countRows(block);
+            }
+        } else {
+            for (const auto& [from, to] : staleRanges_) {
+                for (QTextBlock block = document()->findBlock(from);
+                     block.isValid() && block.position() <= to; block = block.next()) {
+                    countRows(block);
+                }
+            }
+        }
+    }
+    allRowsStale_ = false;
+    staleRanges_.clear();
+    if (document()->lineCount() != before) {
+        emit const_cast<ParagraphLayout*>(this)->documentSizeChanged(documentSize());
+    }
+}
+
+int ParagraphLayout::rowOf(int position) const {
+    countStaleRows();
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid()) {
+        return std::max(0, document()->lineCount() - 1);
+    }
+    ensureBlockLayout(block);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    return block.firstLineNumber() + std::max(0, line.isValid() ? line.lineNumber() : 0);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QPlainTextDocumentLayout>
+#include <utility>
+
+// The text control's document layout: lays out only the blocks that are shown or asked for, as
+// Qt's plain text layout does, and places each line by its paragraph's alignment, which that
+// layout ignores. Without wrapping, lines align within the view's width.
+//
+// It also counts the rows of wrapped paragraphs. Each block's row count lives in the block map
+// (QTextBlock::lineCount), so QTextBlock::firstLineNumber() gives the rows before a block in
+// O(log n) once the counts are exact. A count goes stale when the block changes or the width
+// does; stale counts are made exact on demand, laying out only the blocks concerned.
+class ParagraphLayout : public QPlainTextDocumentLayout {
+    Q_OBJECT
+public:
+    explicit ParagraphLayout(QTextDocument* document);
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // The width of the view: lines wrap at it, or align within it while they do not wrap.
+    void setViewWidth(qreal width);
+
+    // Every row count is stale: the width that lines wrap at changed.
+    void invalidateRows();
+    // The 0-based row that holds the document position, counting every row of every block
+    // before it.
+    int rowOf(int position) const;
+
+protected:
+    void documentChanged(int from, int removed, int added) override;
+
+private:
+    void align(const QTextBlock& block) const;
+    void countStaleRows() const;
+    void countRows(const QTextBlock& block) const;
+
+    qreal viewWidth_ = 0;
+    mutable bool allRowsStale_ = true;
+    // Document ranges whose blocks have stale counts.
+    mutable QList<std::pair<int, int>> staleRanges_;
+};

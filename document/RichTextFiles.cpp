@@ -1,0 +1,144 @@
+#include "document/RichTextControl.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTextDocument>
+
+#include "document/ParagraphLayout.h"
+#include "files/encoding/FileIO.h"
+#include "files/encoding/PlainDocument.h"
+#include "files/rtf/Rtf.h"
+
+// Reading and writing files.
+
+namespace {
+const QString kClosedWhileReading = QStringLiteral("読み込み中にウィンドウが閉じられました。");
+const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
+
+}  // namespace
+
+RichTextControl::FileResult RichTextControl::FillFromFile(
+    const QString& path, int type, const std::function<void(int)>& progress) {
+    if (type == 1) {
+        return fillPlainFile(path, false, progress);
+    }
+    QByteArray bytes;
+    FileResult result;
+    if (!fileio::readAll(path, &bytes, &result.error)) {
+        return result;
+    }
+    return fillRich(bytes);
+}
+
+RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
+    const QString& path, const std::function<void(int)>& progress) {
+    return fillPlainFile(path, true, progress);
+}
+
+RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const QByteArray& rtf,
+                                                     const encoding::TextFormat& format) {
+    if (rtf.isEmpty()) {
+        return fillPlain({raw, format, {}, false}, {});
+    }
+    const FileResult result = fillRich(rtf);
+    PlainFormat = format;
+    return result;
+}
+
+RichTextControl::FileResult RichTextControl::fillPlainFile(
+    const QString& path, bool lineByLine, const std::function<void(int)>& progress) {
+    QByteArray bytes;
+    FileResult result;
+    if (!fileio::readAll(path, &bytes, &result.error)) {
+        return result;
+    }
+    encoding::Decoded decoded = encoding::decode(bytes);
+    bytes = QByteArray();
+    if (lineByLine) {
+        encoding::endWithLineBreak(&decoded);
+    }
+    return fillPlain(std::move(decoded), progress);
+}
+
+RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
+                                                       const std::function<void(int)>& progress) {
+    // Built away from the view, with the user's events let run between the pieces, and handed
+    // over whole: nothing can act on a partly read document, and a view does not lay out each
+    // piece as it comes. The window may be closed meanwhile.
+    FileResult result;
+    result.damaged = decoded.damaged;
+    QTextDocument* built = newDocument();
+    const QPointer<RichTextControl> self(this);
+    loading_ = true;
+    const bool whole = plaindocument::fill(built, decoded, [&](int percent) {
+        if (progress) {
+            progress(percent);
+        }
+        QCoreApplication::processEvents();
+        return !self.isNull();
+    });
+    if (!whole) {
+        result.error = kClosedWhileReading;
+        return result;
+    }
+    loading_ = false;
+    PlainFormat = decoded.format;
+    plainSource_ = std::move(decoded.lines);
+    adoptDocument(built);
+    result.ok = true;
+    return result;
+}
+
+RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
+    // Built away from the view too: a document that a view lays out would lay a paragraph out
+    // again after every run that goes into it.
+    FileResult result;
+    QTextDocument* built = newDocument();
+    if (!rtf::read(bytes, built, &result.error)) {
+        delete built;
+        return result;
+    }
+    plainSource_ = {};
+    adoptDocument(built);
+    result.ok = true;
+    return result;
+}
+
+QTextDocument* RichTextControl::newDocument() {
+    auto* built = new QTextDocument(this);
+    built->setDefaultFont(font());
+    built->setUndoRedoEnabled(false);
+    built->setDocumentLayout(new ParagraphLayout(built));
+    return built;
+}
+
+void RichTextControl::adoptDocument(QTextDocument* built) {
+    built->setUndoRedoEnabled(true);
+    attachDocument(built);
+    moveCursor(QTextCursor::Start);
+    emit Change();
+}
+
+RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {
+    FileResult result;
+    fileio::FileWriter file(path);
+    bool ok = file.open();
+    if (ok && type == 0) {
+        ok = file.write(rtf::write(*document()));
+    } else if (ok) {
+        QString unencodable;
+        ok = plaindocument::write(
+            *document(), PlainFormat, plainSource_,
+            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable);
+        if (!unencodable.isEmpty()) {
+            file.cancel();
+            result.error = kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), unencodable);
+        }
+    }
+    result.ok = ok && file.commit();
+    if (!result.ok && result.error.isEmpty()) {
+        result.error = file.errorString();
+    }
+    result.outcome = file.outcome();
+    return result;
+}
