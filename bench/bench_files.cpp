@@ -23,6 +23,8 @@
 #include "document/TextForm.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
+#include "files/encoding/PlainDocument.h"
+#include "files/encoding/TextEncoding.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Clock.h"
 #include "shell/Main.h"
@@ -154,19 +156,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == "phases") {
-        SilentPrompter prompter;
-        SystemClock clock;
-        Main main(prompter, clock);
-        main.show();
-        idle();
-        TextForm* form = main.createDocumentWindow();
-        const double fill = timeMs([&] { form->TextErea->FillFromFile(args[1], 1); });
-        const double show = timeMs([&] {
-            main.showDocument(form);
-            idle();
-        });
-        const double text = timeMs([&] { form->textShen = form->TextErea->Text(); });
-        std::printf("fill %.0f ms, show %.0f ms, textShen %.0f ms\n", fill, show, text);
+        // The steps of a plain open, each timed, with the peak memory after it.
+        QByteArray bytes;
+        QString error;
+        const double read = timeMs([&] { fileio::readAll(args[1], &bytes, &error); });
+        const long readPeak = peakMegabytes();
+        encoding::Decoded decoded;
+        const double decode = timeMs([&] { decoded = encoding::decode(bytes); });
+        bytes = QByteArray();
+        const long decodePeak = peakMegabytes();
+        QTextDocument document;
+        const double fill = timeMs([&] { plaindocument::fill(&document, decoded); });
+        const long fillPeak = peakMegabytes();
+        std::printf("read %.0f ms (%ld MB), decode %.0f ms (%ld MB), fill %.0f ms (%ld MB)\n", read,
+                    readPeak, decode, decodePeak, fill, fillPeak);
         return 0;
     }
     if (args.size() == 2 && args[0] == "rtfphases") {

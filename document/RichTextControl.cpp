@@ -23,7 +23,12 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(fonts::japanese(kDefaultFontPoints));
     setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    connect(this, &QPlainTextEdit::textChanged, this, &RichTextControl::Change);
+    // A document still going in changes with every piece: it reports once, when it is whole.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loading_) {
+            emit Change();
+        }
+    });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
     QTextDocument* own = newDocument();
@@ -180,8 +185,13 @@ void RichTextControl::SetRightMargin(int twips) {
 }
 
 void RichTextControl::SetLocked(bool locked) {
-    setReadOnly(locked);
-    if (locked) {
+    locked_ = locked;
+    applyLock();
+}
+
+void RichTextControl::applyLock() {
+    setReadOnly(Locked());
+    if (Locked()) {
         // Read-only still lets the user move through the text, select and copy.
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }

@@ -75,9 +75,10 @@ public:
     void SetRightMargin(int twips);
     int RightMargin() const { return rightMargin_; }
 
-    // Locked stops the user's editing; the program may still change the text.
+    // Locked stops the user's editing; the program may still change the text. A document that
+    // is still going in is locked too, and takes the lock asked for meanwhile once it is whole.
     void SetLocked(bool locked);
-    bool Locked() const { return isReadOnly(); }
+    bool Locked() const { return locked_ || loading_; }
 
     // 0-based number of the displayed line that holds the position; wrapped rows count while
     // wrapping is on.
@@ -104,8 +105,10 @@ public:
         fileio::Outcome outcome = fileio::Outcome::Untouched;
     };
     // A large plain text goes in in pieces, letting the user's events run between them and
-    // reporting the percentage read; the control may be destroyed meanwhile, which ends the
-    // reading with a failure (the caller must then not touch it).
+    // reporting the percentage read. The first piece is shown before the first report, and the
+    // rest goes in behind it while the document is locked and Change() waits for the end. The
+    // control may be destroyed meanwhile, which ends the reading with a failure (the caller must
+    // then not touch it).
     FileResult FillFromFile(const QString& path, int type,
                             const std::function<void(int)>& progress = {});
     // Plain text read line by line: every line is followed by a line break in the document,
@@ -113,7 +116,8 @@ public:
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
     FileResult SaveFile(const QString& path, int type) const;
-    // While a file is going in piece by piece, with events running between the pieces.
+    // While a file is going in piece by piece, with events running between the pieces: nothing
+    // may act on the document then.
     bool Loading() const { return loading_; }
     // Puts back a document kept for recovery: its raw text (paragraphs separated by U+2029) or,
     // when it had formatting, its RTF, and the plain text format of its file.
@@ -168,6 +172,7 @@ private:
     // A document of the control's, not yet shown, and its handing over.
     QTextDocument* newDocument();
     void adoptDocument(QTextDocument* built);
+    void applyLock();
     ParagraphLayout* layout() const;
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;
@@ -179,6 +184,7 @@ private:
 
     int rightMargin_ = kNoWrapMargin;
     bool loading_ = false;
+    bool locked_ = false;
     // How the plain text file spelled its lines; the blocks' user states are its line numbers.
     encoding::LineSource plainSource_;
     ChangeTracker changes_;

@@ -62,15 +62,21 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
                                                        const std::function<void(int)>& progress) {
-    // Built away from the view, with the user's events let run between the pieces, and handed
-    // over whole: nothing can act on a partly read document, and a view does not lay out each
-    // piece as it comes. The window may be closed meanwhile.
+    // Built in a document of its own, which the view shows once its first piece is in: the rest
+    // goes in behind it with the user's events let run between the pieces, while the document
+    // is locked and reports no change. The window may be closed meanwhile.
     FileResult result;
     result.damaged = decoded.damaged;
     QTextDocument* built = newDocument();
     const QPointer<RichTextControl> self(this);
-    loading_ = true;
+    bool shown = false;
     const bool whole = plaindocument::fill(built, decoded, [&](int percent) {
+        if (!shown) {
+            loading_ = true;
+            applyLock();
+            attachDocument(built);
+            shown = true;
+        }
         if (progress) {
             progress(percent);
         }
@@ -81,10 +87,16 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
         result.error = kClosedWhileReading;
         return result;
     }
-    loading_ = false;
     PlainFormat = decoded.format;
     plainSource_ = std::move(decoded.lines);
-    adoptDocument(built);
+    if (shown) {
+        loading_ = false;
+        applyLock();
+        built->setUndoRedoEnabled(true);
+        emit Change();
+    } else {
+        adoptDocument(built);
+    }
     result.ok = true;
     return result;
 }

@@ -36,6 +36,7 @@ const QString kRestoreQuestion = QStringLiteral(
 const QString kRestored = QStringLiteral("保存されていなかったドキュメントを復元しました。");
 const QString kChanged = QStringLiteral("あり");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
+const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
 const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
 const QString kDamaged = QStringLiteral(
     "このファイルには %2 として読めないバイトが含まれています(破損したファイルか、"
@@ -53,7 +54,13 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial), dialog.FileTitle);
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
     RichTextControl::FileResult read;
-    const auto progress = [&workspace](int percent) {
+    // A large file shows its first screenful while the rest goes in.
+    bool shown = false;
+    const auto progress = [&](int percent) {
+        if (!shown) {
+            workspace.showDocument(form);
+            shown = true;
+        }
         workspace.setPanel(5, kReading.arg(percent));
     };
     if (typePart.isNull()) {
@@ -72,7 +79,9 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         }
     }
     if (!guard) {
-        return false;  // closed while it was being read
+        // Closed while it was being read.
+        workspace.setPanel(5, kReadingStopped);
+        return false;
     }
     if (!read.ok) {
         // A half-open document must not stay bound to the file: a later save would overwrite it
@@ -84,7 +93,9 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         return false;
     }
     workspace.setPanel(5, kOpened);
-    workspace.showDocument(form);
+    if (!shown) {
+        workspace.showDocument(form);
+    }
     form->MarkSaved();
     form->TextChange = kUnchanged;
     if (read.damaged) {

@@ -10,6 +10,7 @@
 
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
+#include "document/WholeDocument.h"
 #include "document/Workspace.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
@@ -85,6 +86,9 @@ void InputSupport::Insert(const QString& name) {
         workspace_.prompter().beep();
         return;
     }
+    if (!activeDocumentWhole(workspace_)) {
+        return;
+    }
     const QString path = QDir(languageFolder()).filePath(name + QStringLiteral(".txt"));
     QByteArray bytes;
     QString error;
@@ -102,7 +106,7 @@ void InputSupport::Insert(const QString& name) {
         if (!self) {
             return;
         }
-        if (TextForm* form = workspace_.activeDocument()) {
+        if (TextForm* form = workspace_.activeDocument(); form && !form->TextErea->Loading()) {
             form->TextErea->SetSelText(line + QStringLiteral("\r\n"));
         }
     }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "document/RichTextControl.h"
+#include "document/WholeDocument.h"
 #include "document/Workspace.h"
 #include "platform/Prompter.h"
 #include "search/Search.h"
@@ -66,7 +67,7 @@ void SearchOnForm::FindNext() {
 
 void SearchOnForm::Replace() {
     RichTextControl* control = activeControl();
-    if (!control) {
+    if (!control || !activeDocumentWhole(workspace_)) {
         return;
     }
     const QString with = Text2->text();
@@ -82,7 +83,7 @@ void SearchOnForm::ReplaceAll() {
     const QString what = Text1->text();
     const QString with = Text2->text();
     RichTextControl* control = activeControl();
-    if (!control || what.isEmpty()) {
+    if (!control || what.isEmpty() || !activeDocumentWhole(workspace_)) {
         return;
     }
     const QString& text = control->CachedText();

@@ -1,4 +1,5 @@
 // Binds the menu items and toolbar keys to their commands.
+#include "document/WholeDocument.h"
 #include "document/Workspace.h"
 #include "editing/ChangeControl.h"
 #include "editing/Formatting.h"
@@ -20,29 +21,38 @@ void Main::bindCommands() {
         }
     };
 
+    // A command that acts on the active document's text waits until the document is whole.
+    const auto whole = [&ws](void (*command)(Workspace&)) {
+        return [&ws, command] {
+            if (activeDocumentWhole(ws)) {
+                command(ws);
+            }
+        };
+    };
+
     both("NewPages", "ToolNew", [&ws] { FileControl::NewDocument(ws); });
     both("OpenDocument", "ToolOpen", [&ws] { FileControl::OpenDocumentFile(ws); });
-    both("Writing", "ToolWrite", [&ws] { FileControl::SaveDocument(ws); });
-    both("NewWrite", nullptr, [&ws] { FileControl::SaveDocumentAs(ws); });
-    both("PrintOut", "ToolPrint", [&ws] { Printing::PrintOut(ws); });
+    both("Writing", "ToolWrite", whole(FileControl::SaveDocument));
+    both("NewWrite", nullptr, whole(FileControl::SaveDocumentAs));
+    both("PrintOut", "ToolPrint", whole(Printing::PrintOut));
     both("APExit", nullptr, [this] { close(); });
 
-    both("Redo", "ToolRedo", [&ws] { ChangeControl::Undo(ws); });
-    both("Deletes", nullptr, [&ws] { ChangeControl::Delete(ws); });
-    both("Kills", "ToolKill", [&ws] { ChangeControl::Cut(ws); });
+    both("Redo", "ToolRedo", whole(ChangeControl::Undo));
+    both("Deletes", nullptr, whole(ChangeControl::Delete));
+    both("Kills", "ToolKill", whole(ChangeControl::Cut));
     both("Copys", "ToolCopy", [&ws] { ChangeControl::Copy(ws); });
-    both("Puts", "ToolPut", [&ws] { ChangeControl::Paste(ws); });
-    both("Clears", nullptr, [&ws] { ChangeControl::Clear(ws); });
+    both("Puts", "ToolPut", whole(ChangeControl::Paste));
+    both("Clears", nullptr, whole(ChangeControl::Clear));
     both("AllSelected", nullptr, [&ws] { ChangeControl::SelectAll(ws); });
     both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
 
     both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
     both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });
-    both("FontSet", "ToolFontSet", [&ws] { Formatting::FontSet(ws); });
-    bind(QStringLiteral("ToolBold"), [&ws] { Formatting::ToggleBold(ws); });
-    bind(QStringLiteral("ToolItalic"), [&ws] { Formatting::ToggleItalic(ws); });
-    bind(QStringLiteral("ToolUnderLine"), [&ws] { Formatting::ToggleUnderline(ws); });
+    both("FontSet", "ToolFontSet", whole(Formatting::FontSet));
+    bind(QStringLiteral("ToolBold"), whole(Formatting::ToggleBold));
+    bind(QStringLiteral("ToolItalic"), whole(Formatting::ToggleItalic));
+    bind(QStringLiteral("ToolUnderLine"), whole(Formatting::ToggleUnderline));
 
     both("NoChangeView", nullptr, [this] { MenuControl::NoChangeView(*this); });
     both("ListView", nullptr, [this] { MenuControl::ListView(*this); });

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@ private slots:
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
+    void largeFileShowsWhileItGoesIn();
 
 private:
     QTemporaryDir dir;
@@ -311,18 +313,95 @@ void TestFileControl::largeLineByLineFileInChunks() {
     QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     QCOMPARE(f.panel(2), QString("変更:なし"));
     QVERIFY2(progress.filter("%").size() >= 2, qPrintable(progress.join(" | ")));
-    // Closed while it is being read (its text differs from nothing yet, so the close asks): the
-    // open ends and nothing is left of it.
-    f.prompter.answers.enqueue(Prompter::Answer::Yes);
-    QTimer::singleShot(0, [&f] {
-        if (TextForm* loading = f.m().registry().document("Tab:3")) {
+}
+
+namespace {
+QStringList messages(const ScriptedPrompter& prompter) {
+    QStringList texts;
+    for (const auto& asked : prompter.asked) {
+        if (asked.kind == "message") {
+            texts << asked.text;
+        }
+    }
+    return texts;
+}
+}  // namespace
+
+void TestFileControl::largeFileShowsWhileItGoesIn() {
+    const QString path = dir.filePath("big.txt");
+    const QByteArray line = QStringLiteral("大きなファイルの一行です。 line\n").toUtf8();
+    writeBytes(path, line.repeated(200000));  // 3.8 M characters
+    MainFixture f;
+    f.type("unsaved");
+    TextForm* typed = f.active();
+    // What the user meets while the rest goes in, seen from the first piece on.
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TextForm* form = f.m().registry().document("Tab:2");
+        if (seen || !form || !form->TextErea->Loading()) {
+            return;
+        }
+        seen = true;
+        RichTextControl* control = form->TextErea;
+        QCOMPARE(f.active(), form);
+        QVERIFY(control->isVisible());
+        QVERIFY(control->document()->blockCount() > 1000);
+        QVERIFY(control->Locked());
+        QCOMPARE(f.panel(2), QString("変更:なし"));
+        QVERIFY(f.panel(5).startsWith("ドキュメントを読み込んでいます…"));
+        // Keys do not reach it, and the commands that act on its text wait.
+        const int length = control->TextLength();
+        QTest::keyClicks(control, "x");
+        QCOMPARE(control->TextLength(), length);
+        for (const char* command : {"Writing", "NewWrite", "PrintOut", "Clears", "Puts"}) {
+            if (!f.enabled(command)) {
+                continue;  // not offered at all
+            }
+            const int beeps = f.prompter.beeps;
+            f.choose(command);
+            QCOMPARE(f.prompter.beeps, beeps + 1);
+            QCOMPARE(f.panel(5), QString("ドキュメントを読み込んでいます。読み込みが終わってから、"
+                                         "もう一度実行してください。"));
+        }
+        QVERIFY(messages(f.prompter).isEmpty());
+        // Another document may be worked on meanwhile.
+        typed->mdiArea()->setActiveSubWindow(typed);
+        QTest::keyClicks(typed->TextErea, "!");
+        QCOMPARE(typed->TextErea->Text(), QString("unsaved!"));
+        form->mdiArea()->setActiveSubWindow(form);
+    });
+    watch.start(0);
+    f.open(path);
+    watch.stop();
+    QVERIFY(seen);
+    QCOMPARE(f.editor()->TextLength(), 200000 * 20);
+    QVERIFY(!f.editor()->Locked());
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(3), QString("総行数:200001/現行数:1"));
+    f.type("y");
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.choose("Redo");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.editor()->TextLength(), 200000 * 20);
+
+    // Closed while it is being read: nothing to ask (nothing was changed), the open ends, and
+    // panel 5 says so.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&f] {
+        if (TextForm* loading = f.m().registry().document("Tab:3");
+            loading && loading->TextErea->Loading()) {
             loading->close();
         }
     });
-    f.prompter.files.enqueue(path);
-    f.choose("OpenDocument");
+    closer.start(0);
+    f.open(path);
+    closer.stop();
     QCOMPARE(f.m().registry().count(), 2);
     QCOMPARE(f.registryFault(), QString());
+    QVERIFY(messages(f.prompter).isEmpty());
+    QCOMPARE(f.panel(5), QString("ドキュメントの読み込みを中止しました。"));
 }
 
 QTEST_MAIN(TestFileControl)
