@@ -1,14 +1,19 @@
 // Opening and saving large files. Each scenario runs in child processes of its own (three runs,
 // the median time) so that its peak memory is its own:
 //   bench_files                 all scenarios, as a table
-//   bench_files open|bare PATH  one open, with the editor or with a bare QTextEdit
+//   bench_files open|bare|plain PATH  one open to idle, with the editor or with a bare
+//                                     QTextEdit or QPlainTextEdit (the floors); the window
+//                                     benchmark (window_bench.sh) compares with other editors
 //   bench_files save|savefile|write MB   one save of a document, or the same bytes through
 //                                        QSaveFile or one write()
 //   bench_files rtfphases RUNS           the RTF reader alone on RUNS formatting runs
+//   bench_files phases PATH              the steps of a plain open, with their peak memory
+//   bench_files sample MB CODEC PATH     writes a sample file of Japanese lines
 #include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -16,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 
 #include "BenchUtil.h"
 #include "SilentPrompter.h"
@@ -43,37 +49,91 @@ QString sampleText(qsizetype bytes) {
     return line.repeated(bytes / lineBytes);
 }
 
+// Lines of 20 to 70 varied Japanese characters and a number, about this many bytes of them in
+// UTF-8 (or, wide, in a two-byte codec).
+QString japaneseLines(qsizetype bytes, bool wide) {
+    const QString letters = QStringLiteral(
+        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれ"
+        "ろわをん漢字日本語文章編集速度測定");
+    QString text;
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const qsizetype perChar = wide ? 2 : 3;
+    for (int line = 0; text.size() * perChar < bytes; ++line) {
+        const int length = 20 + int(next() % 51);
+        for (int i = 0; i < length; ++i) {
+            text += letters.at(int(next() % letters.size()));
+        }
+        text += QStringLiteral(" line %1\n").arg(line);
+    }
+    return text;
+}
+
 void idle() {
     QApplication::processEvents();
 }
 
-int openOnce(bool editor, const QString& path) {
+// Runs the events until a fifth of a second passes without work (layout steps, painting);
+// returns the milliseconds from start to the end of the last work.
+double untilIdle(const QElapsedTimer& start) {
+    double lastWork = start.nsecsElapsed() / 1e6;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 200) {
+        QElapsedTimer step;
+        step.start();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        if (step.nsecsElapsed() > 1000000) {
+            lastWork = start.nsecsElapsed() / 1e6;
+            quiet.restart();
+        } else {
+            QThread::msleep(1);
+        }
+    }
+    return lastWork;
+}
+
+// One open, in a shown window, to the end of its layout and painting: the editor's, or a bare
+// QTextEdit's or QPlainTextEdit's setPlainText of the decoded file.
+int openOnce(const QString& how, const QString& path) {
     SilentPrompter prompter;
     SystemClock clock;
+    QElapsedTimer start;
     double ms = 0;
-    if (editor) {
+    if (how == "open") {
         Main main(prompter, clock);
         main.show();
         idle();
-        ms = timeMs([&] {
-            FileControl::OpenPath(main, path);
-            idle();
-        });
+        start.start();
+        FileControl::OpenPath(main, path);
+        main.repaint();
+        ms = untilIdle(start);
         std::printf("%.0f %ld\n", ms, peakMegabytes());
         return 0;
     }
-    QTextEdit edit;
-    edit.show();
+    QTextEdit rich;
+    QPlainTextEdit plain;
+    QWidget* edit = how == "bare" ? static_cast<QWidget*>(&rich) : &plain;
+    edit->resize(1000, 700);
+    edit->show();
     idle();
-    ms = timeMs([&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        const QByteArray codec = path.contains("sjis") ? "Shift_JIS" : "UTF-8";
-        QStringDecoder decoder(codec.constData());
-        edit.setPlainText(decoder.decode(bytes));
-        idle();
-    });
+    start.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QByteArray codec = path.contains("sjis") ? "Shift_JIS" : "UTF-8";
+    QStringDecoder decoder(codec.constData());
+    const QString text = decoder.decode(bytes);
+    if (how == "bare") {
+        rich.setPlainText(text);
+    } else {
+        plain.setPlainText(text);
+    }
+    edit->repaint();
+    ms = untilIdle(start);
     std::printf("%.0f %ld\n", ms, peakMegabytes());
     return 0;
 }
@@ -172,6 +232,16 @@ int main(int argc, char** argv) {
                     readPeak, decode, decodePeak, fill, fillPeak);
         return 0;
     }
+    if (args.size() == 4 && args[0] == "sample") {
+        // The samples of the window benchmark: MB of Japanese lines in a codec.
+        QFile file(args[3]);
+        QStringEncoder encoder(args[2].toLatin1().constData());
+        return file.open(QIODevice::WriteOnly) &&
+                       file.write(encoder.encode(
+                           japaneseLines(qsizetype(args[1].toInt()) << 20, args[2] != "UTF-8"))) > 0
+                   ? 0
+                   : 1;
+    }
     if (args.size() == 2 && args[0] == "rtfphases") {
         const QByteArray rtf = manyRuns(args[1].toInt());
         QTextDocument detached;
@@ -180,8 +250,8 @@ int main(int argc, char** argv) {
         std::printf("%.0f %ld 0\n", read, peakMegabytes());
         return 0;
     }
-    if (args.size() == 2 && (args[0] == "open" || args[0] == "bare")) {
-        return openOnce(args[0] == "open", args[1]);
+    if (args.size() == 2 && (args[0] == "open" || args[0] == "bare" || args[0] == "plain")) {
+        return openOnce(args[0], args[1]);
     }
     if (args.size() == 3 && (args[0] == "save" || args[0] == "savefile" || args[0] == "write")) {
         return saveOnce(args[0], args[1].toInt(), args[2]);
@@ -201,10 +271,12 @@ int main(int argc, char** argv) {
         file.write(encoder.encode(sampleText(qsizetype(s.megabytes) << 20)));
         file.close();
         const Result bare = child({"bare", path});
+        const Result plain = child({"plain", path});
         const Result open = child({"open", path});
         std::printf(
-            "open %-8s: bare setPlainText %6.0f ms %5ld MB | editor %6.0f ms %5ld MB | +%.0f%%\n",
-            s.name, bare.ms, bare.peak, open.ms, open.peak, 100.0 * (open.ms - bare.ms) / bare.ms);
+            "open %-8s to idle: bare QTextEdit %6.0f ms %5ld MB | bare QPlainTextEdit %6.0f ms "
+            "%5ld MB | editor %6.0f ms %5ld MB\n",
+            s.name, bare.ms, bare.peak, plain.ms, plain.peak, open.ms, open.peak);
     }
     // One byte that decodes in nothing, in the middle of 30 MB: the same open as without it.
     {

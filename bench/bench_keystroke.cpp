@@ -1,10 +1,14 @@
-// A keystroke at the end of a 50 MB document: the key press, the text change handling (modified
-// state, text-dependent commands, line counts) and the status panels; then the same with the
-// recovery of unsaved work on, and the pause its snapshot makes a little after the typing.
+// Key presses in a large document, at its top, in its middle and at its end, each timed to the
+// end of its repaint: the key press, the text change handling (modified state, text-dependent
+// commands, line counts), the status panels and the painting of the window. Beside it the same
+// keys in a bare QPlainTextEdit (the floor); then the editor with the recovery of unsaved work
+// on, and the pause its snapshot makes a little after the typing.
+//   bench_keystroke [MB]   (50 by default)
 #include <QApplication>
-#include <QTest>
-
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 
 #include "BenchUtil.h"
 #include "document/Recovery.h"
@@ -14,17 +18,9 @@
 #include "platform/QtPrompter.h"
 #include "shell/Main.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 50;
-    QtPrompter prompter;
-    SystemClock clock;
-    Main main(prompter, clock);
-    main.show();
-    QApplication::processEvents();
-    TextForm* form = main.activeDocument();
-    RichTextControl* editor = form->TextErea;
+namespace {
 
+QString sample(int megabytes) {
     const QString line =
         QStringLiteral("Zephalt エディタの性能測定用の行です。 The quick brown fox jumps.\r\n");
     QString text;
@@ -33,59 +29,117 @@ int main(int argc, char** argv) {
     while (text.size() < target) {
         text += line;
     }
+    return text;
+}
+
+// Events run until none is left: the repaint the key asked for is done.
+void settle() {
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// Keys at the caret in the control: each press with its repaint.
+Figures typeAt(QPlainTextEdit* edit, QWidget* window, int qtPosition, int presses) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(qtPosition);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    window->repaint();
+    settle();
+    Figures figures;
+    for (int i = 0; i < presses; ++i) {
+        figures.ms.push_back(timeMs([&] {
+            QTest::keyClick(edit, Qt::Key_A);
+            settle();
+        }));
+    }
+    return figures;
+}
+
+struct Where {
+    const char* name;
+    double share;  // of the document
+};
+constexpr Where kPlaces[] = {{"top", 0.0}, {"middle", 0.5}, {"end", 1.0}};
+
+int positionAt(const QTextDocument* document, double share) {
+    if (share >= 1.0) {
+        return document->characterCount() - 1;
+    }
+    return document->findBlockByNumber(int(share * (document->blockCount() - 1))).position();
+}
+
+void print(const char* who, const char* where, Figures figures) {
+    std::printf("%-26s %-6s median %7.3f ms, p95 %7.3f ms, max %7.3f ms\n", who, where,
+                figures.median(), figures.percentile(0.95), figures.percentile(1.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 50;
+    constexpr int kPresses = 100;
+    const QString text = sample(megabytes);
+
+    {
+        QPlainTextEdit bare;
+        bare.resize(1000, 700);
+        bare.show();
+        bare.setPlainText(text);
+        settle();
+        bare.setFocus();
+        for (const Where& where : kPlaces) {
+            print("bare QPlainTextEdit", where.name,
+                  typeAt(&bare, &bare, positionAt(bare.document(), where.share), kPresses));
+        }
+    }
+
+    QtPrompter prompter;
+    SystemClock clock;
+    Main main(prompter, clock);
+    main.resize(1000, 700);
+    main.show();
+    settle();
+    TextForm* form = main.activeDocument();
+    RichTextControl* editor = form->TextErea;
     const double loadMs = timeMs([&] {
         editor->SetText(text);
         form->MarkSaved();
         form->TextChange = QStringLiteral("なし");
     });
-    QApplication::processEvents();
-    editor->SetSelStart(editor->TextLength());
+    settle();
     editor->setFocus();
+    std::printf("editor: %d MB, %d lines, set in %.0f ms\n", megabytes, form->TotalLines, loadMs);
+    for (const Where& where : kPlaces) {
+        print("editor", where.name,
+              typeAt(editor, &main, positionAt(editor->document(), where.share), kPresses));
+    }
 
+    // A key and its undo at the end: the text is as long as the saved one again, and is
+    // compared where it was edited.
     Figures undone;
     for (int i = 0; i < 50; ++i) {
         QTest::keyClick(editor, Qt::Key_B);
-        undone.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_Backspace); }));
+        settle();
+        undone.ms.push_back(timeMs([&] {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            settle();
+        }));
     }
-    const QString afterUndone = main.panel(2);
-    const auto typeKeys = [&] {
-        // Each series on a fresh line: a longer line costs more to lay out again.
-        QTest::keyClick(editor, Qt::Key_Return);
-        Figures typed;
-        for (int i = 0; i < 200; ++i) {
-            typed.ms.push_back(timeMs([&] { QTest::keyClick(editor, Qt::Key_A); }));
-        }
-        return typed;
-    };
-    Figures typed = typeKeys();
-    std::printf(
-        "keystroke that makes the text as long as the saved one again (compared where "
-        "edited): median %.3f ms, max %.3f ms; panel 2 \"%s\"\n",
-        undone.median(), undone.percentile(1.0), qPrintable(afterUndone));
-    std::printf(
-        "keystroke at the end of %d MB (%d lines; load %.0f ms): median %.3f ms, p95 %.3f ms, "
-        "max %.3f ms; panel 2 \"%s\"\n",
-        megabytes, form->TotalLines, loadMs, typed.median(), typed.percentile(0.95),
-        typed.percentile(1.0), qPrintable(main.panel(2)));
+    print("editor, key making it equal", "end", undone);
 
     QTemporaryDir state;
     Recovery recovery(state.path());
     main.setRecovery(&recovery);
-    Figures recovering = typeKeys();
+    print("editor with recovery on", "middle",
+          typeAt(editor, &main, positionAt(editor->document(), 0.5), kPresses));
     const double pauseMs = timeMs([&] { main.flushRecovery(); });
     const double writeMs = timeMs([&] { recovery.snapshots(); });
     std::printf(
-        "the same with recovery on: median %.3f ms, p95 %.3f ms, max %.3f ms | the snapshot "
-        "%d ms after the last key: window held %.0f ms, then written in the background in "
-        "%.0f ms more (%lld bytes)\n",
-        recovering.median(), recovering.percentile(0.95), recovering.percentile(1.0),
-        recovery.delayMs(), pauseMs, writeMs,
-        static_cast<long long>(QFileInfo(QDir(state.path())
-                                             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                             .value(0)
-                                             .absoluteFilePath() +
-                                         "/Tab_1.snapshot")
-                                   .size()));
+        "the snapshot %d ms after the last key: window held %.0f ms, then written in the "
+        "background in %.0f ms more\n",
+        recovery.delayMs(), pauseMs, writeMs);
     form->TextChange = QStringLiteral("なし");
     main.setRecovery(nullptr);
     return 0;

@@ -46,9 +46,12 @@ void ParagraphLayout::align(const QTextBlock& block) const {
         block.textDirection(), block.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
     const qreal share = alignment & Qt::AlignRight ? 1.0 : alignment & Qt::AlignHCenter ? 0.5 : 0.0;
     const qreal margin = document()->documentMargin();
+    // Wrapped lines align within their width; lines that do not wrap within the view.
+    const bool wrapped = layout->textOption().wrapMode() != QTextOption::NoWrap;
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine line = layout->lineAt(i);
-        const qreal room = line.width() < kUnbounded ? line.width() : viewWidth_ - 2 * margin;
+        const qreal room =
+            wrapped && line.width() < kUnbounded ? line.width() : viewWidth_ - 2 * margin;
         const qreal x = margin + share * std::max<qreal>(0, room - line.naturalTextWidth());
         if (line.x() != x) {
             line.setPosition(QPointF(x, line.y()));

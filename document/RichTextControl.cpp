@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -207,8 +208,18 @@ int RichTextControl::LineFromPosition(int position) const {
 }
 
 void RichTextControl::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    // A new width wraps every paragraph anew (the base lays them out again as they are shown).
+    if (!wraps() && event->oldSize().width() != event->size().width()) {
+        // Without wrapping a new width changes no line, but the base would reset every block's
+        // layout, giving each block a layout object of its own (a third of a kilobyte a line:
+        // 120 MB for a file of 50 MB). Only the alignment follows the width.
+        QResizeEvent sameWidth(event->size(),
+                               QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+    } else {
+        // A new width wraps every paragraph anew (the base lays them out again as they are
+        // shown).
+        QPlainTextEdit::resizeEvent(event);
+    }
     layout()->setViewWidth(viewport()->width());
 }
 

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-ipafont-gothic
-  xvfb xauth xdotool
+  xvfb xauth xdotool libxdamage-dev libxtst-dev
   poppler-utils
 )
 

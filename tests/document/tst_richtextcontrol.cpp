@@ -389,24 +389,28 @@ void TestRichTextControl::paragraphsKeepTheirAlignment() {
         control.show();
         control.SetRightMargin(margin);
         QVERIFY(control.FillFromFile(path, 0).ok);
-        QApplication::processEvents();
-        const qreal edge = control.viewport()->width() - control.document()->documentMargin();
-        const auto line = [&](int n) {
-            const QTextBlock block = control.document()->findBlockByNumber(n);
-            control.document()->documentLayout()->blockBoundingRect(block);
-            return block.layout()->lineAt(0);
-        };
-        QCOMPARE(line(0).x(), control.document()->documentMargin());
-        const qreal centre = line(1).x() + line(1).naturalTextWidth() / 2;
-        QVERIFY2(qAbs(centre - (edge + control.document()->documentMargin()) / 2) < 2,
-                 qPrintable(QString::number(centre)));
-        QVERIFY(qAbs(line(2).x() + line(2).naturalTextWidth() - edge) < 2);
-        // A click on the right-aligned word lands in it.
-        const QTextCursor rightLine(control.document()->findBlockByNumber(2));
-        const QPoint inWord(int(edge - 2), control.cursorRect(rightLine).center().y());
-        const QTextCursor hit = control.cursorForPosition(inWord);
-        QCOMPARE(hit.block().blockNumber(), 2);
-        QVERIFY(hit.positionInBlock() >= 4);
+        // At its first width and after the window grew.
+        for (const int width : {400, 640}) {
+            control.resize(width, 200);
+            QApplication::processEvents();
+            const qreal margins = control.document()->documentMargin();
+            const qreal edge = control.viewport()->width() - margins;
+            const auto line = [&](int n) {
+                const QTextBlock block = control.document()->findBlockByNumber(n);
+                control.document()->documentLayout()->blockBoundingRect(block);
+                return block.layout()->lineAt(0);
+            };
+            QCOMPARE(line(0).x(), margins);
+            const qreal centre = line(1).x() + line(1).naturalTextWidth() / 2;
+            QVERIFY2(qAbs(centre - (edge + margins) / 2) < 2, qPrintable(QString::number(centre)));
+            QVERIFY(qAbs(line(2).x() + line(2).naturalTextWidth() - edge) < 2);
+            // A click on the right-aligned word lands in it.
+            const QTextCursor rightLine(control.document()->findBlockByNumber(2));
+            const QPoint inWord(int(edge - 2), control.cursorRect(rightLine).center().y());
+            const QTextCursor hit = control.cursorForPosition(inWord);
+            QCOMPARE(hit.block().blockNumber(), 2);
+            QVERIFY(hit.positionInBlock() >= 4);
+        }
     }
 }
 

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Times what a user waits for, in real windows: the release build of the editor opens a file
+# named on its command line, beside bare QTextEdit and QPlainTextEdit programs of ours and, when
+# they are installed, Kate and FeatherPad, all in one run on one X display (Xvfb when there is
+# none). For each: the window shown, the first text drawn, idle (the last CPU use before one
+# quiet second) and peak memory, the median of RUNS starts; and a key press to the first repaint
+# at the top, in the middle and at the end of the text (XTest and X DAMAGE, bench_window).
+#   bench/window_bench.sh [--install-peers]
+# --install-peers installs kate and featherpad from Debian first. RUNS (default 5) and
+# BUILD (default build-rel) come from the environment.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${RUNS:-5}"
+build="${BUILD:-build-rel}"
+
+if [ "${1:-}" = "--install-peers" ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
+    kate featherpad
+fi
+
+./scripts/deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPHALT_BENCH=ON >/dev/null
+cmake --build "$build" --target zephalt bare_editor bench_window bench_files >/dev/null
+bin="$PWD/$build/bin"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1600x1200x24 -noreset >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  sleep 1
+fi
+
+# Every program starts as a first-time user's would: its own home and state folders.
+export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
+QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 UTF-8 "$work/utf8-10.txt" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 50 UTF-8 "$work/utf8-50.txt" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 Shift_JIS "$work/sjis-10.txt" 2>/dev/null
+
+names=("Zephalt" "bare QTextEdit" "bare QPlainTextEdit")
+commands=("$bin/zephalt" "$bin/bare_editor textedit" "$bin/bare_editor plaintextedit")
+if command -v kate >/dev/null; then
+  names+=("Kate")
+  commands+=("kate -n")
+fi
+if command -v featherpad >/dev/null; then
+  names+=("FeatherPad")
+  commands+=("featherpad")
+fi
+
+# The median of a field over RUNS starts: field FIELD of bench_window's line.
+median_of() {
+  sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
+}
+field() {
+  awk -v key="$1" '{for (i = 1; i < NF; i++) if ($i == key) print $(i + 1)}'
+}
+
+declare -A result
+for p in "${!names[@]}"; do
+  for sample in utf8-10 utf8-50 sjis-10; do
+    lines=()
+    for _ in $(seq "$runs"); do
+      # shellcheck disable=SC2086
+      lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
+    done
+    for key in shown first-text idle peak; do
+      result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
+    done
+  done
+  for sample in utf8-10 utf8-50; do
+    # shellcheck disable=SC2086
+    line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
+    for key in top middle end; do
+      result[$p,$sample,$key]=$(echo "$line" | field "$key")
+    done
+  done
+done
+
+rows=(
+  "open 10 MB UTF-8 Japanese: window shown (ms)|utf8-10|shown"
+  "open 10 MB UTF-8: first text drawn (ms)|utf8-10|first-text"
+  "open 10 MB UTF-8: to idle (ms)|utf8-10|idle"
+  "open 50 MB UTF-8: first text drawn (ms)|utf8-50|first-text"
+  "open 50 MB UTF-8: to idle (ms)|utf8-50|idle"
+  "open 10 MB Shift_JIS: to idle (ms)|sjis-10|idle"
+  "key to repaint, top of 10 MB (ms)|utf8-10|top"
+  "key to repaint, middle of 10 MB (ms)|utf8-10|middle"
+  "key to repaint, end of 10 MB (ms)|utf8-10|end"
+  "key to repaint, top of 50 MB (ms)|utf8-50|top"
+  "key to repaint, middle of 50 MB (ms)|utf8-50|middle"
+  "key to repaint, end of 50 MB (ms)|utf8-50|end"
+  "peak memory, 10 MB (MB)|utf8-10|peak"
+  "peak memory, 50 MB (MB)|utf8-50|peak"
+)
+printf '%-44s' "work (median of $runs; keys: median of 7)"
+for name in "${names[@]}"; do printf ' | %19s' "$name"; done
+printf '\n'
+for row in "${rows[@]}"; do
+  IFS='|' read -r label sample key <<<"$row"
+  printf '%-44s' "$label"
+  for p in "${!names[@]}"; do printf ' | %19s' "${result[$p,$sample,$key]:--}"; done
+  printf '\n'
+done
+
+# The goals, as ratios to Kate measured in this run.
+kate=""
+for p in "${!names[@]}"; do [ "${names[$p]}" = "Kate" ] && kate=$p; done
+if [ -n "$kate" ]; then
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+  echo
+  echo "goals against Kate in this run (Zephalt / Kate):"
+  echo "  open 10 MB to idle: $(ratio "${result[0,utf8-10,idle]}" "${result[$kate,utf8-10,idle]}") (goal <= 1.0)"
+  echo "  open 50 MB to idle: $(ratio "${result[0,utf8-50,idle]}" "${result[$kate,utf8-50,idle]}") (goal <= 1.5)"
+  echo "  peak memory 50 MB:  $(ratio "${result[0,utf8-50,peak]}" "${result[$kate,utf8-50,peak]}") (goal <= 1.2)"
+fi
+echo "  first text, 50 MB: ${result[0,utf8-50,first-text]} ms (goal <= 300); typing at the top, middle and end of 50 MB: ${result[0,utf8-50,top]} / ${result[0,utf8-50,middle]} / ${result[0,utf8-50,end]} ms (goal <= 5)"
