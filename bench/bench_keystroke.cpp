@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
     QTemporaryDir state;
     Recovery recovery(state.path());
     main.setRecovery(&recovery);
+    // In a line of its own, as long as the one typed into without recovery.
     print("editor with recovery on", "middle",
-          typeAt(editor, &main, positionAt(editor->document(), 0.5), kPresses));
+          typeAt(editor, &main, positionAt(editor->document(), 0.51), kPresses));
     const double pauseMs = timeMs([&] { main.flushRecovery(); });
     const double writeMs = timeMs([&] { recovery.snapshots(); });
     std::printf(

@@ -346,17 +346,6 @@ int japaneseScore(const QString& text) {
     return score;
 }
 
-bool isValidUtf8(const QByteArray& bytes) {
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int length = utf8SequenceLength(bytes, i);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Whether the bytes follow the encoding's lead and trail byte ranges; stops at the first that
 // does not.
 bool hasJapaneseStructure(const QByteArray& bytes, const QByteArray& codec) {
@@ -435,7 +424,7 @@ DecodedText decodeText(const QByteArray& bytes) {
     } else if (isAscii(bytes)) {
         // Pure ASCII reads the same in every candidate: keep the desktop's own.
         result.text = QString::fromLatin1(bytes);
-    } else if (isValidUtf8(bytes) && decodesStrictly(bytes, kUtf8, &result.text)) {
+    } else if (decodesStrictly(bytes, kUtf8, &result.text)) {
         result.format.codec = kUtf8;
     } else {
         QString sjis, euc;
@@ -587,12 +576,16 @@ Decoded decode(const QByteArray& bytes) {
     result.format = std::move(read.format);
     result.damaged = read.damaged;
     // Most files come back whole from their text; otherwise line by line, keeping the bytes of
-    // every line that would come back otherwise.
+    // every line that would come back otherwise. Text that UTF-8 decoded without a fault always
+    // encodes back to its bytes.
     const QByteArrayView body = bodyOf(bytes, result.format);
     {
+        const bool cleanUtf8 = result.format.codec == kUtf8 && !result.damaged;
         Encoder encoder(result.format);
-        encoder.append(read.text);
-        const bool same = encoder.unencodable().isEmpty() && encoder.take() == body;
+        if (!cleanUtf8) {
+            encoder.append(read.text);
+        }
+        const bool same = cleanUtf8 || (encoder.unencodable().isEmpty() && encoder.take() == body);
         if (same) {
             result.text = std::move(read.text);
             toDocumentLines(&result.text, &result.lines.endings);
