@@ -8,6 +8,7 @@
 #include "platform/EndSignals.h"
 #include "platform/Fonts.h"
 #include "platform/QtPrompter.h"
+#include "platform/Translations.h"
 #include "shell/Main.h"
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     QFont uiFont = QApplication::font();
     uiFont.setFamilies(QStringList{uiFont.family()} + fonts::withFallback(fonts::kDefaultName));
     QApplication::setFont(uiFont);
+    installJapaneseQtTexts();
 
     QtPrompter prompter;
     SystemClock clock;

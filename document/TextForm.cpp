@@ -39,10 +39,16 @@ TextForm::TextForm(Workspace& host, QWidget* parent)
       }),
       ChangeLock([this](const QString& value) { TextErea->SetLocked(value == kLockedValue); }),
       TextChange([this](const QString& value) {
-          host_.setPanel(2, kPanelChangedPrefix + value);
+          if (activated_) {
+              host_.setPanel(2, kPanelChangedPrefix + value);
+          }
           scheduleRecovery(value != kUnchanged);
       }),
-      LineNum([this](const QString& value) { host_.setPanel(3, value); }),
+      LineNum([this](const QString& value) {
+          if (activated_) {
+              host_.setPanel(3, value);
+          }
+      }),
       host_(host) {
     setObjectName(QStringLiteral("TextForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -70,7 +76,9 @@ void TextForm::OnTextChange() {
     const bool same =
         TextErea->TextLength() == textShen.size() && TextErea->EqualsReference(textShen);
     TextChange = same ? kUnchanged : kChanged;
-    updateTextCommands(TextErea->IsEmpty());
+    if (activated_) {
+        updateTextCommands(TextErea->IsEmpty());
+    }
     TotalLines = TextErea->LineFromPosition(TextErea->TextLength()) + 1;
     updateLineNum();
 }
@@ -147,6 +155,12 @@ void TextForm::updateLineNum() {
 }
 
 void TextForm::Activate() {
+    if (!activated_) {
+        // Until now its state stayed its own: a window that is never shown (a cancelled or a
+        // failed open) leaves the shell as the active document had it.
+        activated_ = true;
+        updateTextCommands(TextErea->IsEmpty());
+    }
     host_.selectDocument(this);
     host_.setPanel(1, Caption());
     host_.setPanel(2, kPanelChangedPrefix + TextChange.value());

@@ -72,6 +72,9 @@ private:
     Workspace& host_;
     QString tag_;
     bool unregistered_ = false;
+    // The window has been the active document once: from then on its hooks write to the
+    // shell's panels and commands.
+    bool activated_ = false;
     QTimer recoveryTimer_;
     bool snapshotWritten_ = false;
 };

@@ -37,7 +37,6 @@ const QString kRestored = QStringLiteral("保存されていなかったドキ�
 const QString kChanged = QStringLiteral("あり");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
-const QString kNoType = QStringLiteral("ファイル名に拡張子がありません。");
 const QString kDamaged = QStringLiteral(
     "このファイルには %2 として読めないバイトが含まれています(破損したファイルか、"
     "バイナリファイルの可能性があります)。\n%1\n読めないバイトは保存してもそのまま残ります。");
@@ -63,20 +62,16 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         }
         workspace.setPanel(5, kReading.arg(percent));
     };
-    if (typePart.isNull()) {
-        read.error = kNoType;
-    } else {
-        switch (FileType::readMode(typePart)) {
-            case FileType::ReadMode::RichText:
-                read = form->TextErea->FillFromFile(dialog.FileName, 0);
-                break;
-            case FileType::ReadMode::PlainText:
-                read = form->TextErea->FillFromFile(dialog.FileName, 1, progress);
-                break;
-            case FileType::ReadMode::LineByLine:
-                read = form->TextErea->FillFromFileLineByLine(dialog.FileName, progress);
-                break;
-        }
+    switch (FileType::readMode(typePart)) {
+        case FileType::ReadMode::RichText:
+            read = form->TextErea->FillFromFile(dialog.FileName, 0);
+            break;
+        case FileType::ReadMode::PlainText:
+            read = form->TextErea->FillFromFile(dialog.FileName, 1, progress);
+            break;
+        case FileType::ReadMode::LineByLine:
+            read = form->TextErea->FillFromFileLineByLine(dialog.FileName, progress);
+            break;
     }
     if (!guard) {
         // Closed while it was being read.
@@ -102,6 +97,8 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         warn(workspace, form,
              kDamaged.arg(QDir::toNativeSeparators(dialog.FileName),
                           QString::fromLatin1(form->TextErea->PlainFormat.codec)));
+        // The box took the focus: back to the text the user came for.
+        form->TextErea->setFocus();
     }
     return true;
 }
@@ -110,13 +107,9 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
 bool writeDocument(Workspace& workspace, TextForm* form) {
     const CommonDialog& dialog = form->Dialog;
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
-    RichTextControl::FileResult written;
-    if (typePart.isNull()) {
-        written.error = kNoType;
-    } else {
-        written =
-            form->TextErea->SaveFile(dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1);
-    }
+    // A title without a dot is plain text, as it was read.
+    const RichTextControl::FileResult written =
+        form->TextErea->SaveFile(dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1);
     if (!written.ok) {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged
@@ -224,9 +217,10 @@ void SaveDocumentAs(Workspace& workspace) {
     const CommonDialog before = dialog;
     dialog.DialogTitle = kSaveTitle;
     dialog.Filter = FileType::SaveFilter;
-    if (dialog.FilterIndex >= FileType::SaveFilter.count(u'|') / 2) {
-        dialog.FilterIndex = 0;
-    }
+    // Its own list's entry for the document's type, else its first; never an index left by the
+    // open dialog's longer list.
+    dialog.FilterIndex =
+        FileType::filterFor(FileType::SaveFilter, FileType::FileTypePart(dialog.FileTitle));
     if (!dialog.ShowSave()) {
         return;
     }

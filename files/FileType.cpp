@@ -33,6 +33,10 @@ bool writesRichText(const QString& typePart) {
 }
 
 ReadMode readMode(const QString& typePart) {
+    if (typePart.isNull()) {
+        // No dot at all (README, Makefile, LICENSE): plain text, read at once.
+        return ReadMode::PlainText;
+    }
     if (writesRichText(typePart)) {
         return ReadMode::RichText;
     }
@@ -50,6 +54,18 @@ QString filterExtension(const QString& filter, int index) {
         return QString();
     }
     return first.mid(1);
+}
+
+int filterFor(const QString& filter, const QString& typePart) {
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        const QStringList patterns = parts[i].split(u';');
+        if (!typePart.isEmpty() &&
+            patterns.contains(QStringLiteral("*.") + typePart, Qt::CaseInsensitive)) {
+            return int(i / 2);
+        }
+    }
+    return 0;
 }
 
 }  // namespace FileType

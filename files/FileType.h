@@ -14,12 +14,14 @@ QString FileTypePart(const QString& title);
 
 enum class ReadMode { RichText, PlainText, LineByLine };
 // Rich text for exactly "rtf" or "doc"; plain text at once for a type that occurs in OpenFilter
-// (letter case ignored); otherwise line by line.
+// (letter case ignored) and for a title without a dot; otherwise line by line.
 ReadMode readMode(const QString& typePart);
 // Rich text for exactly "rtf" or "doc", plain text for anything else.
 bool writesRichText(const QString& typePart);
 
 // The extension of the filter pair at the index ("*.txt" gives ".txt"), or "" for none.
 QString filterExtension(const QString& filter, int index);
+// The index of the filter entry whose patterns hold the type ("rtf" finds "*.rtf"), else 0.
+int filterFor(const QString& filter, const QString& typePart);
 
 }  // namespace FileType

@@ -19,6 +19,9 @@ QStringList qtNameFilters(const QString& filter) {
         }
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
+        if (patterns == QStringLiteral("*.*")) {
+            patterns = QStringLiteral("*");
+        }
         result << parts[i] + QStringLiteral(" (") + patterns + u')';
     }
     return result;
@@ -56,12 +59,12 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
     return Answer::Ok;
 }
 
-namespace {
-bool runFileDialog(QWidget* parent, Prompter::FileRequest& request, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, request.title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+void setUpFileDialog(QFileDialog& dialog, const Prompter::FileRequest& request, bool save) {
+    dialog.setWindowTitle(request.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The descriptions name their patterns already ("テキストドキュメント(*.txt)").
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = qtNameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 0 && request.filterIndex < filters.size()) {
@@ -70,21 +73,28 @@ bool runFileDialog(QWidget* parent, Prompter::FileRequest& request, QFileDialog:
     if (!request.path.isEmpty()) {
         dialog.selectFile(request.path);
     }
+}
+
+namespace {
+bool runFileDialog(QWidget* parent, Prompter::FileRequest& request, bool save) {
+    QFileDialog dialog(parent);
+    setUpFileDialog(dialog, request, save);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
     request.path = dialog.selectedFiles().constFirst();
-    request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    request.filterIndex =
+        static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
     return true;
 }
 }  // namespace
 
 bool QtPrompter::openFile(QWidget* parent, FileRequest& request) {
-    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
+    return runFileDialog(parent, request, false);
 }
 
 bool QtPrompter::saveFile(QWidget* parent, FileRequest& request) {
-    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+    return runFileDialog(parent, request, true);
 }
 
 bool QtPrompter::chooseFont(QWidget* parent, FontRequest& request) {

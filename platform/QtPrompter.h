@@ -15,5 +15,12 @@ public:
     void beep() override;
 };
 
-// "Desc|*.a;*.b|All|*.*|" -> {"Desc (*.a *.b)", "All (*.*)"}, the form QFileDialog understands.
+class QFileDialog;
+
+// "Desc|*.a;*.b|All|*.*|" -> {"Desc (*.a *.b)", "All (*)"}, the form QFileDialog understands;
+// "*.*" matches every file, also a name without a dot, as it does on Windows.
 QStringList qtNameFilters(const QString& filter);
+
+// A file dialog set up for the request: its filters shown by their descriptions alone (which
+// already name their patterns), the request's filter selected, its path chosen.
+void setUpFileDialog(QFileDialog& dialog, const Prompter::FileRequest& request, bool save);

@@ -1,6 +1,7 @@
 #include "search/SearchOnForm.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,9 +28,11 @@ const QString kReplaceErrorTitle = QStringLiteral("置換エラー");
 SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
     : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5130, 1170) {
     setObjectName(QStringLiteral("SearchOnForm"));
-    addLabel("Label1(1)", kReplaceLabel, twipsRect(0, 480, 1575, 255));
+    QLabel* replaceLabel = addLabel("Label1(1)", kReplaceLabel, twipsRect(0, 480, 1575, 255));
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
+    replaceLabel->setBuddy(Text2);
+    Text2->setAccessibleName(kReplaceLabel);
     Text2->setGeometry(twipsRect(1320, 480, 2535, 270));
     Kenst = addButton("Kenst", kFindNext, twipsRect(3960, 120, 1095, 255));
     Kenst->setDefault(true);

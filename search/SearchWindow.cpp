@@ -31,13 +31,17 @@ SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& te
     setModal(false);
     setWindowTitle(texts.caption);
     setFixedSize(twips::toPixels(widthTwips, this), twips::toPixels(heightTwips, this));
-    addLabel("Label1(0)", kFindLabel, twipsRect(0, 120, 1575, 255));
+    QLabel* findLabel = addLabel("Label1(0)", kFindLabel, twipsRect(0, 120, 1575, 255));
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    // A screen reader names the field by its label.
+    findLabel->setBuddy(Text1);
+    Text1->setAccessibleName(kFindLabel);
     Text1->setGeometry(twipsRect(1320, 120, 2535, 270));
     Check1 = new QCheckBox(kCaseLabel, this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    connect(Check1, &QCheckBox::clicked, this,
+    // Toggled, not clicked: a screen reader's toggle changes the box without a click.
+    connect(Check1, &QCheckBox::toggled, this,
             [this](bool checked) { CompareMode = checked ? search::Exact : search::IgnoreCase; });
 }
 
@@ -126,10 +130,21 @@ void SearchWindow::showAndReport() {
     workspace_.setPanel(5, texts_.shown);
 }
 
+void SearchWindow::reject() {
+    if (closing_) {
+        QDialog::reject();  // the close event's own hiding
+        return;
+    }
+    // Esc hides a dialog without a close event: it closes the window as every other way does.
+    close();
+}
+
 void SearchWindow::closeEvent(QCloseEvent* event) {
     CompareMode = search::IgnoreCase;
     FoundPos = 0;
     SearchStart = 0;
     workspace_.setPanel(5, texts_.hidden);
+    closing_ = true;
     QDialog::closeEvent(event);
+    closing_ = false;
 }

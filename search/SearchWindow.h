@@ -74,7 +74,9 @@ protected:
     void showAndReport();
 
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     Texts texts_;
+    bool closing_ = false;
 };

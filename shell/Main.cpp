@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMdiArea>
@@ -33,6 +34,9 @@ const QString kPanel2Start = QStringLiteral("変更:-");
 const QString kPanel3Start = QStringLiteral("総行数:-/現行数:-");
 const QString kSupportTitle = QStringLiteral("入力支援");
 const QString kListTitle = QStringLiteral("ドキュメントリスト");
+// What a screen reader calls the input support panel's two lists.
+const QString kLanguageBoxName = QStringLiteral("入力支援の言語");
+const QString kSnippetListName = QStringLiteral("入力支援のテンプレート");
 const QStringList kLanguages = {QStringLiteral("HTML"), QStringLiteral("Perl"),
                                 QStringLiteral("PHP")};
 // The menus shown only while a document is selected.
@@ -245,6 +249,22 @@ void Main::buildToolbar() {
         action->setToolTip(tip);
         action->setCheckable(row.toggle);
         actions_.insert(action->objectName(), action);
+        if (row.toggle) {
+            // A screen reader's toggle flips the action without triggering it, so without its
+            // command; a click flips it and then triggers it. A flip that the program did not
+            // make and that no trigger follows runs the command as the click would.
+            connect(action, &QAction::toggled, this, [this, action] {
+                if (settingCommandState_) {
+                    return;
+                }
+                untriggeredToggle_ = action;
+                QTimer::singleShot(0, this, [this, action] {
+                    if (untriggeredToggle_ == action) {
+                        onToolbarClick(action);
+                    }
+                });
+            });
+        }
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this, &Main::onToolbarClick);
 }
@@ -273,14 +293,22 @@ void Main::buildPanels() {
     Picture3 = new QWidget(central);
     Picture3->setObjectName(QStringLiteral("Picture3"));
     Picture3->setFixedWidth(twips::toPixels(2010, this));
-    panelTitle(Picture3, "Label2", kSupportTitle);
+    QLabel* supportTitle = panelTitle(Picture3, "Label2", kSupportTitle);
     NList = new QComboBox(Picture3);
     NList->setObjectName(QStringLiteral("NList"));
     NList->setEditable(true);
+    // Its text names the language folder: only the three languages can be chosen, and typing
+    // neither adds an item nor starts a scan.
+    NList->lineEdit()->setReadOnly(true);
+    NList->setInsertPolicy(QComboBox::NoInsert);
     NList->addItems(kLanguages);
     NList->setGeometry(twips::toRect(Picture3, 120, 240, 1695, 315));
+    NList->setAccessibleName(kLanguageBoxName);
+    // Linux screen readers name a combo box by its text and its label.
+    supportTitle->setBuddy(NList);
     NCommand = new QListWidget(Picture3);
     NCommand->setObjectName(QStringLiteral("NCommand"));
+    NCommand->setAccessibleName(kSnippetListName);
     NCommand->move(twips::toPixels(120, this), twips::toPixels(600, this));
     NCommand->setFixedWidth(twips::toPixels(1695, this));
     Picture3->installEventFilter(this);
@@ -414,7 +442,9 @@ bool Main::isCommandEnabled(const QString& name) const {
 
 void Main::setCommandChecked(const QString& name, bool checked) {
     if (QAction* action = command(name)) {
+        settingCommandState_ = true;
         action->setChecked(checked);
+        settingCommandState_ = false;
     }
 }
 
@@ -551,6 +581,7 @@ void Main::runMenuItem(const QString& name) {
 }
 
 void Main::onToolbarClick(QAction* button) {
+    untriggeredToggle_ = nullptr;
     const QString key = button ? button->objectName() : QString();
     if (key.isEmpty() || !commands_.contains(key)) {
         return;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 #include "document/Workspace.h"
@@ -123,4 +124,7 @@ private:
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, Command> commands_;
+    // A checkable toolbar action flipped by nothing of ours and not triggered (yet).
+    QPointer<QAction> untriggeredToggle_;
+    bool settingCommandState_ = false;
 };

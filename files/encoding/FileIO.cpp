@@ -22,8 +22,46 @@ const QString kNotRestored = QStringLiteral(
     "%1\nファイルを元に戻せませんでした(%2)。ファイルは壊れている可能性があります。");
 constexpr qint64 kMegabyte = 1 << 20;
 
+// The common causes in Japanese; the system's own text for the rest.
+struct Reason {
+    int code;
+    const char* text;
+};
+constexpr Reason kReasons[] = {
+    {EACCES, "アクセスが許可されていません。"},
+    {EPERM, "この操作は許可されていません。"},
+    {ENOSPC, "ディスクに空きがありません。"},
+    {EDQUOT, "ディスクの使用量が上限に達しています。"},
+    {ENOENT, "ファイルまたはフォルダが見つかりません。"},
+    {ENOTDIR, "パスの途中にフォルダではないものがあります。"},
+    {EISDIR, "フォルダです。"},
+    {EROFS, "読み取り専用のファイルシステムです。"},
+    {EFBIG, "ファイルが大きすぎます。"},
+    {ENAMETOOLONG, "ファイル名が長すぎます。"},
+    {EEXIST, "同じ名前のファイルがすでにあります。"},
+    {EIO, "読み書きの途中でエラーが起きました。"},
+    {EMFILE, "開いているファイルが多すぎます。"},
+    {ENFILE, "開いているファイルが多すぎます。"},
+};
+const QString kOtherReason = QStringLiteral("システムのエラーです(%1)。");
+
 QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
+    for (const Reason& reason : kReasons) {
+        if (reason.code == code) {
+            return QString::fromUtf8(reason.text);
+        }
+    }
+    return kOtherReason.arg(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// Qt's text for a failure is the system's (strerror): the same reason in Japanese.
+QString fromQt(const QString& text) {
+    for (const Reason& reason : kReasons) {
+        if (text == QString::fromLocal8Bit(std::strerror(reason.code))) {
+            return QString::fromUtf8(reason.text);
+        }
+    }
+    return text.isEmpty() ? text : kOtherReason.arg(text);
 }
 
 // Every byte, whatever write() takes at a time; false with errno set on failure.
@@ -134,11 +172,14 @@ bool FileWriter::open() {
     }
     atomic_ = std::make_unique<QSaveFile>(path_);
     if (!atomic_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error_ = atomic_->errorString();
+        error_ = fromQt(atomic_->errorString());
         atomic_.reset();
         // No new file can be made in the folder; the file itself may still be writable.
-        if (existed_ && ::access(QFile::encodeName(path_).constData(), W_OK) == 0) {
-            return openInPlace();
+        if (existed_) {
+            if (::access(QFile::encodeName(path_).constData(), W_OK) == 0) {
+                return openInPlace();
+            }
+            error_ = systemError(errno);  // why the file is not writable, in the system's words
         }
         return false;
     }
@@ -176,7 +217,7 @@ bool FileWriter::write(QByteArrayView bytes) {
     if (atomic_) {
         // Unbuffered: what write() reports is what reached the file system.
         const qint64 n = atomic_->write(bytes.data(), bytes.size());
-        return n == bytes.size() || fail(atomic_->errorString());
+        return n == bytes.size() || fail(fromQt(atomic_->errorString()));
     }
     if (fd_ < 0) {
         return false;
@@ -194,7 +235,7 @@ bool FileWriter::write(QByteArrayView bytes) {
 bool FileWriter::commit() {
     if (atomic_) {
         if (!atomic_->commit()) {
-            error_ = atomic_->errorString();
+            error_ = fromQt(atomic_->errorString());
             atomic_.reset();
             return false;
         }

@@ -1,4 +1,9 @@
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMdiArea>
 #include <QProcess>
@@ -10,6 +15,7 @@
 #include "../support/MainFixture.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
+#include "platform/QtPrompter.h"
 #include "shell/StatusPanels.h"
 
 class TestFileControl : public QObject {
@@ -29,6 +35,12 @@ private slots:
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
     void largeFileShowsWhileItGoesIn();
+    void dotlessFilesArePlainText();
+    void saveAsStartsFromItsOwnFilter_data();
+    void saveAsStartsFromItsOwnFilter();
+    void dialogShowsEachFilterOnceAndAllFiles();
+    void unopenedDocumentLeavesTheActiveState_data();
+    void unopenedDocumentLeavesTheActiveState();
 
 private:
     QTemporaryDir dir;
@@ -158,10 +170,23 @@ void TestFileControl::failedOpenLeavesNoHalfOpenDocument() {
     QVERIFY(f.prompter.asked.last().text.contains("letter.doc"));
     QCOMPARE(f.panel(5), QString("ドキュメントを新規作成しました。"));
     QCOMPARE(readBytes(path), QByteArray("Dear friend, this is not rich text."));
-    // A missing file says so too.
-    f.prompter.files.enqueue(dir.filePath("gone.txt"));
-    f.choose("OpenDocument");
-    QCOMPARE(f.m().registry().count(), 1);
+    // A missing file says so too, in Japanese, as do a missing folder and a folder.
+    QDir(dir.path()).mkpath("folder.txt");
+    const struct {
+        QString chosen;
+        QString reason;
+    } failures[] = {
+        {"gone.txt", "ファイルまたはフォルダが見つかりません。"},
+        {"nowhere/gone.txt", "ファイルまたはフォルダが見つかりません。"},
+        {"folder.txt", "通常のファイルではありません"},
+    };
+    for (const auto& failure : failures) {
+        f.prompter.files.enqueue(dir.filePath(failure.chosen));
+        f.choose("OpenDocument");
+        QCOMPARE(f.m().registry().count(), 1);
+        QVERIFY2(f.prompter.asked.last().text.contains(failure.reason),
+                 qPrintable(f.prompter.asked.last().text));
+    }
 }
 
 void TestFileControl::unchangedSaveIsByteIdentical() {
@@ -257,6 +282,8 @@ void TestFileControl::damagedFileIsReportedAndKept() {
     QCOMPARE(f.active()->Caption(), QString("damaged.txt"));
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
     QCOMPARE(f.panel(2), QString("変更:なし"));
+    // After the box the keys go to the text again.
+    QCOMPARE(f.m().focusWidget(), f.editor());
     f.choose("Writing");
     QCOMPARE(readBytes(path).toHex(' '), original.toHex(' '));
 }
@@ -402,6 +429,134 @@ void TestFileControl::largeFileShowsWhileItGoesIn() {
     QCOMPARE(f.registryFault(), QString());
     QVERIFY(messages(f.prompter).isEmpty());
     QCOMPARE(f.panel(5), QString("ドキュメントの読み込みを中止しました。"));
+}
+
+void TestFileControl::dotlessFilesArePlainText() {
+    const QByteArray bytes = "all:\n\tcc -o app main.c\r\n\n# 終わり";
+    for (const char* name : {"Makefile", "README", "LICENSE"}) {
+        const QString path = dir.filePath(name);
+        writeBytes(path, bytes);
+        MainFixture f;
+        f.open(path);
+        QCOMPARE(f.active()->Caption(), QString::fromLatin1(name));
+        QCOMPARE(f.editor()->Text(), QStringLiteral("all:\r\n\tcc -o app main.c\r\n\r\n# 終わり"));
+        QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+        f.choose("Writing");
+        QCOMPARE(readBytes(path), bytes);
+        f.editor()->SetSelStart(f.editor()->TextLength());
+        f.type("!");
+        f.choose("Writing");
+        QCOMPARE(readBytes(path), bytes + "!");
+        QCOMPARE(f.panel(2), QString("変更:なし"));
+    }
+}
+
+void TestFileControl::saveAsStartsFromItsOwnFilter_data() {
+    QTest::addColumn<QString>("opened");     // the document's file; "" for an untitled one
+    QTest::addColumn<QString>("savedName");  // typed in the save dialog, without a dot
+    QTest::addColumn<int>("shownWith");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("untitled") << ""
+                              << "notes" << 0 << "notes.txt";
+    QTest::newRow("opened with all files chosen") << "old.log"
+                                                  << "notes" << 8 << "notes.log";
+    QTest::newRow("rich text") << "letter.rtf"
+                               << "copy" << 1 << "copy.rtf";
+    QTest::newRow("no type of its own") << "README"
+                                        << "notes" << 0 << "notes.txt";
+}
+
+void TestFileControl::saveAsStartsFromItsOwnFilter() {
+    QFETCH(QString, opened);
+    QFETCH(QString, savedName);
+    QFETCH(int, shownWith);
+    QFETCH(QString, written);
+    MainFixture f;
+    if (!opened.isEmpty()) {
+        const QString path = dir.filePath(opened);
+        writeBytes(path, opened.endsWith(".rtf") ? "{\\rtf1 text\\par}" : "text");
+        // Chosen through the open dialog's last entry, "すべてのファイル(*.*)".
+        f.prompter.filters.enqueue(10);
+        f.open(path);
+    } else {
+        f.type("text");
+    }
+    f.prompter.files.enqueue(dir.filePath(savedName));
+    f.choose("NewWrite");
+    QCOMPARE(f.prompter.asked.last().kind, QString("save"));
+    QCOMPARE(f.prompter.asked.last().filterIndex, shownWith);
+    QVERIFY(QFile::exists(dir.filePath(written)));
+    QCOMPARE(f.active()->Caption(), written);
+}
+
+void TestFileControl::dialogShowsEachFilterOnceAndAllFiles() {
+    writeBytes(dir.filePath("Makefile"), "all:\n");
+    writeBytes(dir.filePath("a.txt"), "a");
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(dialog, {"開く", FileType::OpenFilter, 10, QString()}, false);
+    dialog.setDirectory(dir.path());
+    const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(types);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) {
+        shown << types->itemText(i);
+    }
+    QCOMPARE(shown.size(), 11);
+    QCOMPARE(shown.value(1), QString("テキストドキュメント(*.txt)"));
+    QCOMPARE(shown.value(10), QString("すべてのファイル(*.*)"));
+    QCOMPARE(shown.value(0), QString("対応ドキュメント"));
+    QCOMPARE(types->currentIndex(), 10);
+    // Every file, also one without a dot, is listed and can be chosen.
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const QModelIndex folder = model->index(dir.path());
+    QTRY_VERIFY(model->rowCount(folder) >= 2);
+    const QModelIndex makefile = model->index(dir.filePath("Makefile"));
+    QVERIFY(makefile.isValid());
+    QVERIFY(model->flags(makefile) & Qt::ItemIsEnabled);
+    auto* proxy = dialog.findChild<QAbstractItemView*>("listView");
+    QVERIFY(proxy);
+    QStringList listed;
+    for (int row = 0; row < proxy->model()->rowCount(proxy->rootIndex()); ++row) {
+        listed << proxy->model()->index(row, 0, proxy->rootIndex()).data().toString();
+    }
+    QVERIFY2(listed.contains("Makefile"), qPrintable(listed.join(", ")));
+}
+
+void TestFileControl::unopenedDocumentLeavesTheActiveState_data() {
+    QTest::addColumn<QString>("chosen");  // "" cancels the dialog
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("not rich text") << "letter.doc";
+    QTest::newRow("missing") << "gone.txt";
+    QTest::newRow("a folder") << "folder.txt";
+}
+
+void TestFileControl::unopenedDocumentLeavesTheActiveState() {
+    QFETCH(QString, chosen);
+    writeBytes(dir.filePath("letter.doc"), "Dear friend, this is not rich text.");
+    QDir(dir.path()).mkpath("folder.txt");
+    MainFixture f;
+    f.type("ab");
+    f.key(Qt::Key_Return);
+    f.type("c");
+    const auto state = [&f] {
+        QStringList seen{f.panel(1), f.panel(2), f.panel(3)};
+        for (const char* command : {"Copys", "Kills", "Clears", "AllSelected", "Searching",
+                                    "ToolWrite", "ToolCopy", "ToolSarch"}) {
+            seen << QString::fromLatin1(command) + (f.enabled(command) ? "+" : "-");
+        }
+        return seen;
+    };
+    const QStringList before = state();
+    QCOMPARE(before.mid(0, 3), QStringList({"新規(1)", "変更:あり", "総行数:2/現行数:2"}));
+    if (!chosen.isEmpty()) {
+        f.prompter.files.enqueue(dir.filePath(chosen));
+    }
+    f.choose("OpenDocument");
+    QCOMPARE(f.m().registry().count(), 1);
+    QCOMPARE(state(), before);
+    QCOMPARE(f.active()->TextChange.value(), QString("あり"));
 }
 
 QTEST_MAIN(TestFileControl)

@@ -54,6 +54,8 @@ void TestSaveFailures::fullDiskKeepsTheFile() {
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
     QVERIFY(f.prompter.asked.last().text.contains("letter.txt"));
     QVERIFY(f.prompter.asked.last().text.contains("元のまま"));
+    QVERIFY2(f.prompter.asked.last().text.contains("ディスクに空きがありません。"),
+             qPrintable(f.prompter.asked.last().text));
     QCOMPARE(QDir(tmpfs).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
     // With room again, a text that fits the disk is saved.
     if (size < 32 * 1024) {
@@ -81,6 +83,8 @@ void TestSaveFailures::readOnlyFileSystemKeepsTheFile() {
     QCOMPARE(readBytes(path), QByteArray("notes\n"));
     QCOMPARE(f.panel(2), QString("変更:あり"));
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY2(f.prompter.asked.last().text.contains("読み取り専用のファイルシステムです。"),
+             qPrintable(f.prompter.asked.last().text));
     // Save as to the read-only place fails the same way and keeps the old name.
     QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", tmpfs}), 0);
     f.prompter.files.enqueue(tmpfs + "/other.txt");

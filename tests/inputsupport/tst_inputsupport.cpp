@@ -1,9 +1,13 @@
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
@@ -33,6 +37,8 @@ private slots:
     void insert();
     void insertWithoutDocumentBeeps();
     void shippedTemplatesAreThere();
+    void languageBoxOffersItsThreeOnly();
+    void screenReaderNamesAndTogglesThePanel();
 
 private:
     void choose(MainFixture& f, const QString& language) {
@@ -181,6 +187,56 @@ void TestInputSupport::shippedTemplatesAreThere() {
             const encoding::Decoded d = encoding::decode(file.readAll());
             QVERIFY2(!d.damaged && !d.text.trimmed().isEmpty(), qPrintable(name));
         }
+    }
+}
+
+void TestInputSupport::languageBoxOffersItsThreeOnly() {
+    MainFixture f;
+    f.choose("Sien");
+    QComboBox* list = f.m().NList;
+    QCOMPARE(list->currentText(), QString("入力支援"));
+    list->setFocus();
+    QTest::keyClicks(list, "Ruby");
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->currentText(), QString("入力支援"));
+    QVERIFY(!f.m().NS->isActive());
+    QCOMPARE(f.m().NCommand->count(), 0);
+    // A click on an item of its list still chooses the language.
+    list->showPopup();
+    auto* view = list->view();
+    const QRect perl = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, perl.center());
+    QCOMPARE(list->currentText(), QString("Perl"));
+    QVERIFY(f.m().NS->isActive());
+    f.m().NS->stop();
+}
+
+void TestInputSupport::screenReaderNamesAndTogglesThePanel() {
+    MainFixture f;
+    const auto name = [](QObject* o) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    // A combo box is named by its text and by the label it is the buddy of.
+    QAccessibleInterface* languages = QAccessible::queryAccessibleInterface(f.m().NList);
+    QCOMPARE(name(f.m().NList), QString("入力支援"));
+    const auto labels = languages->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.constFirst().first->text(QAccessible::Name), QString("入力支援"));
+    QCOMPARE(name(f.m().NCommand), QString("入力支援のテンプレート"));
+    QCOMPARE(name(f.m().DocumentList), QString("ドキュメントリスト"));
+    // The toolbar button's toggle action shows and hides the panel as a click does.
+    QWidget* button = f.m().Toolbar1->widgetForAction(f.m().command("ToolSien"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface && iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    for (const bool shown : {true, false}) {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(f.m().Picture3->isVisible(), shown);
+        QCOMPARE(f.checked("ToolSien"), shown);
+        QCOMPARE(static_cast<QAbstractButton*>(button)->isChecked(), shown);
     }
 }
 

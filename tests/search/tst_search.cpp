@@ -1,12 +1,16 @@
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "../support/MainFixture.h"
 #include "search/Search.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
+#include "search/SearchWindow.h"
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -19,6 +23,9 @@ private slots:
     void findWindowUpwardAndCase();
     void replaceWindow();
     void replaceAllInTheDocument();
+    void everyCloseReportsOnce_data();
+    void everyCloseReportsOnce();
+    void screenReadersNameAndToggle();
 };
 
 void TestSearch::find_data() {
@@ -230,6 +237,72 @@ void TestSearch::replaceAllInTheDocument() {
     f.choose("Locks");
     f.choose("Redo");
     QCOMPARE(f.editor()->Text(), QString("banana\r\nBANANA"));
+}
+
+void TestSearch::everyCloseReportsOnce_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("how");
+    for (const bool replace : {false, true}) {
+        for (const char* how : {"button", "frame", "Esc", "menu"}) {
+            QTest::addRow("%s, %s", replace ? "replace" : "find", how) << replace << how;
+        }
+    }
+}
+
+void TestSearch::everyCloseReportsOnce() {
+    QFETCH(bool, replace);
+    QFETCH(QString, how);
+    MainFixture f;
+    f.editor()->SetText("abc");
+    f.choose(replace ? "SearchOn" : "Searching");
+    SearchWindow* window = replace ? static_cast<SearchWindow*>(f.m().findChild<SearchOnForm*>())
+                                   : f.m().findChild<SearchForm*>();
+    QVERIFY(window);
+    const QString hidden = replace ? QString("置換フォームを非表示にしました。")
+                                   : QString("検索フォームを非表示にしました。");
+    f.m().setPanel(5, QString());
+    if (how == "button") {
+        QTest::mouseClick(window->Cansels, Qt::LeftButton);
+    } else if (how == "frame") {
+        window->close();
+    } else if (how == "Esc") {
+        QTest::keyClick(window->Text1, Qt::Key_Escape);
+    } else {
+        f.choose(replace ? "SearchOn" : "Searching");
+    }
+    QCOMPARE(f.panel(5), hidden);
+    // Nothing writes it again later, and the window is gone.
+    f.m().setPanel(5, "later");
+    QTRY_VERIFY(!f.m().findChild<SearchWindow*>());
+    QCOMPARE(f.panel(5), QString("later"));
+    // The menu shows it again, afresh.
+    f.choose(replace ? "SearchOn" : "Searching");
+    QVERIFY(f.m().findChild<SearchWindow*>());
+    QVERIFY(f.panel(5) != hidden);
+}
+
+void TestSearch::screenReadersNameAndToggle() {
+    MainFixture f;
+    f.editor()->SetText("abc");
+    f.choose("SearchOn");
+    auto* window = f.m().findChild<SearchOnForm*>();
+    QVERIFY(window);
+    const auto name = [](QObject* o) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(window->Text1), QString("検索する文字列:"));
+    QCOMPARE(name(window->Text2), QString("置換後の文字列:"));
+    QVERIFY(!name(window->Check1).isEmpty());
+    // The toggle action does what a click does.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(window->Check1);
+    QVERIFY(box && box->actionInterface());
+    QCOMPARE(window->CompareMode, 1);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(window->Check1->isChecked());
+    QCOMPARE(window->CompareMode, 0);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(window->CompareMode, 1);
 }
 
 QTEST_MAIN(TestSearch)

@@ -1,9 +1,12 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -11,6 +14,7 @@
 
 #include <QFileInfo>
 #include "../support/MainFixture.h"
+#include "platform/Translations.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
 
@@ -41,6 +45,7 @@ private slots:
     void aboutBoxIsModalWithItsTexts();
     void readmeOpensTheFile();
     void screenReadersSeeTheTexts();
+    void qtTextsAreJapanese();
 };
 
 void TestMain::startUpShowsTheFirstDocument() {
@@ -338,6 +343,25 @@ void TestMain::screenReadersSeeTheTexts() {
         rowSeen = rowSeen || list->child(i)->text(QAccessible::Name) == QString("新規(1)");
     }
     QVERIFY(rowSeen);
+}
+
+void TestMain::qtTextsAreJapanese() {
+    QVERIFY(installJapaneseQtTexts());
+    // A 確認 box as the close question shows it.
+    QMessageBox box;
+    box.setWindowTitle("確認");
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(box.button(QMessageBox::Yes)->text().contains("はい"),
+             qPrintable(box.button(QMessageBox::Yes)->text()));
+    QVERIFY(box.button(QMessageBox::No)->text().contains("いいえ"));
+    QMessageBox other;
+    other.setStandardButtons(QMessageBox::Cancel);
+    QVERIFY(other.button(QMessageBox::Cancel)->text().contains("キャンセル"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+    QVERIFY(lookIn);
+    QVERIFY2(!lookIn->text().contains("Look in"), qPrintable(lookIn->text()));
 }
 
 QTEST_MAIN(TestMain)

@@ -12,12 +12,16 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
 }
 
 bool ScriptedPrompter::file(const QString& kind, FileRequest& request) {
-    asked.append({kind, request.filter, request.title, Icon::None, Buttons::Ok});
+    asked.append(
+        {kind, request.filter, request.title, Icon::None, Buttons::Ok, request.filterIndex});
     const QString path = files.isEmpty() ? QString() : files.dequeue();
     if (path.isEmpty()) {
         return false;
     }
     request.path = path;
+    if (!filters.isEmpty()) {
+        request.filterIndex = filters.dequeue();
+    }
     return true;
 }
 
@@ -55,6 +59,7 @@ QStringList ScriptedPrompter::texts() const {
 void ScriptedPrompter::reset() {
     answers.clear();
     files.clear();
+    filters.clear();
     asked.clear();
     beeps = 0;
 }

@@ -16,12 +16,16 @@ public:
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        // For a file dialog: the filter it was shown with.
+        int filterIndex = -1;
     };
 
     // Answers for Yes/No questions, in order; an unexpected question is answered No.
     QQueue<Answer> answers;
     // Paths for the file dialogs, in order; an empty string or none left cancels.
     QQueue<QString> files;
+    // The filters chosen in the file dialogs, in order; none: the one they were shown with.
+    QQueue<int> filters;
     // Runs on each font request; returns false to cancel. Empty: cancel.
     std::function<bool(FontRequest&)> font;
     std::function<bool(QPrinter&)> printer;
