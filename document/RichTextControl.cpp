@@ -11,6 +11,7 @@
 
 #include "document/ParagraphLayout.h"
 #include "document/Positions.h"
+#include "document/RichPaste.h"
 #include "document/SavedText.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
@@ -277,21 +278,9 @@ void RichTextControl::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    // Rich text keeps its character formats.
+    // Rich text keeps its character formats, as lines of text: no table, image or frame.
     QTextCursor cursor = textCursor();
-    const int from = cursor.selectionStart();
-    cursor.insertFragment(QTextDocumentFragment::fromHtml(source->html(), document()));
+    richpaste::insertFlat(cursor, QTextDocumentFragment::fromHtml(source->html(), document()));
     setTextCursor(cursor);
-    replaceLineSeparators(from, cursor.position());
     ensureCursorVisible();
-}
-
-void RichTextControl::replaceLineSeparators(int from, int to) {
-    // Pasted HTML turns <br> into line separators; make them ordinary line breaks.
-    const QString separator(QChar::LineSeparator);
-    QTextCursor found = document()->find(separator, from);
-    while (!found.isNull() && found.selectionEnd() <= to) {
-        found.insertBlock();
-        found = document()->find(separator, found.position());
-    }
 }

@@ -178,7 +178,6 @@ private:
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);
     bool wraps() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
-    void replaceLineSeparators(int from, int to);
     // Whether every character has the same format, one that sets nothing.
     bool hasUniformFormat() const;
 

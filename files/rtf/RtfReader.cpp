@@ -132,6 +132,7 @@ private:
     // Output.
     void addByte(char byte);
     void addText(const QString& text);
+    void insert(const QString& text);
     void flush();
     int codepage() const;
     QTextCharFormat charFormat() const;
@@ -163,6 +164,8 @@ private:
     int pendingCodepage_ = 0;
     QString fontName_;
     int skipping_ = 0;
+    // Table cells ended since the last text of their row.
+    int cellsEnded_ = 0;
     bool failed_ = false;
     QString error_;
 };
@@ -226,7 +229,7 @@ void Reader::flush() {
         return;
     }
     if (state_.destination == Destination::Text) {
-        cursor_.insertText(text, charFormat());
+        insert(text);
     }
 }
 
@@ -235,8 +238,18 @@ void Reader::addText(const QString& text) {
     if (state_.destination == Destination::FontTable) {
         fontName_ += text;
     } else if (state_.destination == Destination::Text) {
-        cursor_.insertText(text, charFormat());
+        insert(text);
     }
+}
+
+void Reader::insert(const QString& text) {
+    // The cells ended before this text, a tab each: a table row is a line of tab-separated
+    // cells, and the last cell's end adds nothing.
+    if (cellsEnded_ > 0) {
+        cursor_.insertText(QString(cellsEnded_, u'\t'), charFormat());
+        cellsEnded_ = 0;
+    }
+    cursor_.insertText(text, charFormat());
 }
 
 void Reader::endParagraph() {
@@ -450,6 +463,13 @@ void Reader::controlWord() {
         endParagraph();
     } else if (word == "tab") {
         addText(QStringLiteral("\t"));
+    } else if (word == "cell" || word == "nestcell") {
+        flush();
+        ++cellsEnded_;
+    } else if (word == "row" || word == "nestrow") {
+        flush();
+        cellsEnded_ = 0;
+        endParagraph();
     } else if (word == "lquote") {
         addText(QStringLiteral("‘"));
     } else if (word == "rquote") {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include "document/ParagraphLayout.h"
@@ -75,6 +76,8 @@ private slots:
     void wrappedRowsFollowResizes();
     void paragraphsKeepTheirAlignment();
     void copiedFormatsPasteBack();
+    void pastedRichTextIsPlainLines_data();
+    void pastedRichTextIsPlainLines();
     void referenceComparesEditedLines_data();
     void referenceComparesEditedLines();
 };
@@ -430,6 +433,75 @@ void TestRichTextControl::copiedFormatsPasteBack() {
     control.SetSelLength(4);
     QCOMPARE(control.SelBold(), std::optional<bool>(true));
     QCOMPARE(control.SelColor(), std::optional<QColor>(QColor(Qt::red)));
+}
+
+void TestRichTextControl::pastedRichTextIsPlainLines_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bold");  // the text that stays bold
+    QTest::newRow("table") << "<table><tr><td>名前</td><td><b>値</b></td></tr>"
+                              "<tr><td>りんご</td><td>100</td></tr></table>"
+                           << "名前\t値\r\nりんご\t100"
+                           << "値";
+    QTest::newRow("text around a table")
+        << "<p>前</p><table><tr><td>a</td><td>b</td></tr></table><p><b>後</b></p>"
+        << "前\r\na\tb\r\n後"
+        << "後";
+    QTest::newRow("empty and spanning cells")
+        << "<table><tr><td colspan=2>wide</td><td>c</td></tr><tr><td></td><td>x</td><td></td>"
+           "</tr></table>"
+        << "wide\tc\r\n\tx\t"
+        << "";
+    QTest::newRow("a table in a cell")
+        << "<table><tr><td>out</td><td><table><tr><td>in1</td><td>in2</td></tr></table></td>"
+           "</tr></table>"
+        << "out\tin1 in2"
+        << "";
+    QTest::newRow("image left out") << "写真<img src=\"p.png\" alt=\"pic\"><b>です</b>"
+                                    << "写真です"
+                                    << "です";
+    QTest::newRow("line breaks") << "<b>one</b><br>two<br>three"
+                                 << "one\r\ntwo\r\nthree"
+                                 << "one";
+    QTest::newRow("list") << "<ul><li>first</li><li>second</li></ul>"
+                          << "first\r\nsecond"
+                          << "";
+}
+
+void TestRichTextControl::pastedRichTextIsPlainLines() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QString, bold);
+    RichTextControl control;
+    control.show();
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    data->setText("plain");
+    QApplication::clipboard()->setMimeData(data);
+    control.EditPaste();
+    QCOMPARE(control.Text(), text);
+    QCOMPARE(control.TextLength(), int(text.size()));
+    const QString raw = control.document()->toRawText();
+    for (const char16_t marker : {u'\uFFFC', u'\uFDD0', u'\uFDD1', u'\u2028'}) {
+        QVERIFY2(!raw.contains(QChar(marker)), qPrintable(QString::number(marker, 16)));
+    }
+    QCOMPARE(control.document()->rootFrame()->childFrames().size(), 0);
+    if (!bold.isEmpty()) {
+        control.SetSelStart(int(text.indexOf(bold)));
+        control.SetSelLength(int(bold.size()));
+        QCOMPARE(control.SelBold(), std::optional<bool>(true));
+    }
+    // Saved as plain text, the file holds exactly that text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pasted.txt");
+    control.PlainFormat = encoding::TextFormat{"UTF-8", false, encoding::LineEnding::CRLF, {}};
+    QVERIFY(control.SaveFile(path, 1).ok);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), text);
+    // One step of undo takes it all back.
+    control.EditUndo();
+    QCOMPARE(control.Text(), QString());
 }
 
 void TestRichTextControl::referenceComparesEditedLines_data() {

@@ -93,6 +93,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void typeAndSaveThroughTheDialog();
+    void pasteATableFromTheClipboard();
     void unsavedWorkSurvivesTheEnd_data();
     void unsavedWorkSurvivesTheEnd();
 };
@@ -124,6 +125,40 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
              "the editor did not end from its file menu");
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor.exitCode(), 0);
+}
+
+void TestEndToEnd::pasteATableFromTheClipboard() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    // A browser's copy of a table with an image, owned by another program.
+    QProcess owner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    owner.setProcessEnvironment(env);
+    owner.start(QStringLiteral(CLIPBOARD_OWNER),
+                {QStringLiteral("<p>価格表<img src=\"logo.png\" alt=\"logo\"></p><table>"
+                                "<tr><td><b>品名</b></td><td>価格</td></tr>"
+                                "<tr><td>りんご</td><td>120</td></tr></table>"),
+                 QStringLiteral("価格表 品名 価格 りんご 120")});
+    QVERIFY(owner.waitForReadyRead(20000));
+    QCOMPARE(owner.readAllStandardOutput().trimmed(), QByteArray("ready"));
+
+    QTemporaryDir dir;
+    Editor run(dir.path());
+    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    QVERIFY(!main.isEmpty());
+    QTest::qWait(1000);
+    xdotool({"windowfocus", "--sync", main});
+    keys({"ctrl+v"});
+    QCOMPARE(saveAs(dir.filePath(QStringLiteral("pasted.txt"))),
+             QStringLiteral("価格表\n品名\t価格\nりんご\t120").toUtf8());
+    exitThroughTheMenu(main);
+    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
+    QCOMPARE(run.process.exitCode(), 0);
+    owner.kill();
+    owner.waitForFinished();
 }
 
 void TestEndToEnd::unsavedWorkSurvivesTheEnd_data() {

@@ -77,6 +77,15 @@ void TestRtf::readsText_data() {
                              << QString("a\tb\u00a0cd\u2011e‘’—");
     QTest::newRow("escaped specials") << QByteArray("{\\rtf1 \\{x\\}\\\\}") << "{x}\\";
     QTest::newRow("line is a paragraph") << QByteArray("{\\rtf1 a\\line b}") << "a\nb";
+    QTest::newRow("table rows are lines of tab-separated cells")
+        << QByteArray(
+               "{\\rtf1 before\\par{\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell "
+               "b\\cell c\\cell\\row}{\\trowd\\intbl\\cell x\\cell\\cell\\row}after}")
+        << "before\na\tb\tc\n\tx\nafter";
+    QTest::newRow("picture left out")
+        << QByteArray(
+               "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict 00}}b}")
+        << "ab";
     QTest::newRow("field result kept")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}") << "link";
     QTest::newRow("huge numbers") << QByteArray(
