@@ -97,7 +97,18 @@ struct CharState {
     int halfPoints = 0;  // 0: the document's default size
     int font = -1;       // -1: \deff
     int color = 0;       // 0: automatic
+    // The script of the text that follows (\loch, \hich, \dbch) and its direction (\rtlch,
+    // \ltrch): they say which text the associated properties (\ab, \afs, ...) are for.
+    enum class Script : char { Low, High, Double } script = Script::Low;
+    bool rightToLeft = false;
 };
+
+// The regular property an associated one stands for ("ab" for "b"), or "" for none.
+QByteArray regularOf(const QByteArray& word) {
+    static const QList<QByteArray> associated = {
+        "ab", "ai", "aul", "auld", "auldb", "aulw", "aulnone", "astrike", "afs", "acf", "af"};
+    return associated.contains(word) ? word.mid(1) : QByteArray();
+}
 
 struct GroupState {
     CharState chars;
@@ -125,6 +136,7 @@ private:
     bool atEnd() const { return pos_ >= data_.size(); }
     char peek() const { return data_[pos_]; }
     void controlWord();
+    void apply(const QByteArray& word, bool hasValue, int value);
     void controlSymbol(char c);
     void skipDestinationGroup();
     bool parseNumber(int* value);
@@ -356,7 +368,10 @@ void Reader::controlWord() {
     if (!atEnd() && peek() == ' ') {
         ++pos_;  // the delimiter belongs to the word
     }
+    apply(word, hasValue, value);
+}
 
+void Reader::apply(const QByteArray& word, bool hasValue, int value) {
     if (word == "bin") {
         // Raw bytes, skipped as they are (they may hold braces).
         const qsizetype length = hasValue && value > 0 ? value : 0;
@@ -411,6 +426,27 @@ void Reader::controlWord() {
 
     CharState& c = state_.chars;
     const bool on = !hasValue || value != 0;
+    if (const QByteArray regular = regularOf(word); !regular.isEmpty()) {
+        // The properties of the double-byte (Japanese) text that follows, as LibreOffice writes
+        // them; the associated set of other text (right-to-left, single-byte) is not shown.
+        if (state_.destination == Destination::Text && c.script == CharState::Script::Double &&
+            !c.rightToLeft) {
+            apply(regular, hasValue, value);
+        }
+        return;
+    }
+    if (word == "loch" || word == "hich" || word == "dbch") {
+        flush();
+        c.script = word == "dbch"   ? CharState::Script::Double
+                   : word == "hich" ? CharState::Script::High
+                                    : CharState::Script::Low;
+        return;
+    }
+    if (word == "rtlch" || word == "ltrch") {
+        flush();
+        c.rightToLeft = word == "rtlch";
+        return;
+    }
     if (word == "upr") {
         state_.uprPending = true;
     } else if (word == "fonttbl") {

@@ -40,6 +40,9 @@ private slots:
     void readsFormatting();
     void readsWordPad();
     void readsLibreOffice();
+    void readsJapaneseFromOtherWordProcessors_data();
+    void readsJapaneseFromOtherWordProcessors();
+    void associatedPropertiesOfOtherTextAreIgnored();
     void writerRoundTrips();
     void writerEscapesAndFallsBack();
 };
@@ -173,6 +176,65 @@ void TestRtf::readsLibreOffice() {
     QCOMPARE(formatAt(doc, "big").fontPointSize(), 18.0);
     QCOMPARE(formatAt(doc, "Plain").fontFamilies().toStringList().value(0),
              QString("Liberation Serif"));
+}
+
+void TestRtf::readsJapaneseFromOtherWordProcessors_data() {
+    // japanese-source.html, converted by the programs themselves:
+    //   soffice --headless --convert-to rtf --infilter="HTML (StarWriter)" japanese-source.html
+    //   abiword --to=rtf -o abiword-ja.rtf japanese-source.html
+    // LibreOffice writes the formatting of Japanese text as associated properties (\dbch\ab,
+    // \dbch\afs), AbiWord as ordinary ones.
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("LibreOffice 7.4") << "libreoffice-ja.rtf";
+    QTest::newRow("AbiWord 3.0") << "abiword-ja.rtf";
+}
+
+void TestRtf::readsJapaneseFromOtherWordProcessors() {
+    QFETCH(QString, fixture);
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(rtf::read(::fixture(fixture.toLatin1().constData()), &doc, &error), qPrintable(error));
+    QCOMPARE(doc.toPlainText().trimmed(), QString("普通の文、太字の語、斜体の語、下線の語。\n"
+                                                  "赤い語、青い語、大きな語、小さな語。\n"
+                                                  "Latin Strong Slanted Lined 両方の語"));
+    const auto bold = [&](const char* text) {
+        return formatAt(doc, QString::fromUtf8(text)).fontWeight() >= QFont::DemiBold;
+    };
+    const auto italic = [&](const char* text) {
+        return formatAt(doc, QString::fromUtf8(text)).fontItalic();
+    };
+    QVERIFY(!bold("普通") && !italic("普通") && !formatAt(doc, "普通").fontUnderline());
+    QVERIFY(bold("太字"));
+    QVERIFY(!italic("太字"));
+    QVERIFY(italic("斜体"));
+    QVERIFY(!bold("斜体"));
+    QVERIFY(formatAt(doc, "下線").fontUnderline());
+    QCOMPARE(formatAt(doc, "赤い").foreground().color(), QColor(Qt::red));
+    QCOMPARE(formatAt(doc, "青い").foreground().color(), QColor(Qt::blue));
+    const double normal = formatAt(doc, "普通").fontPointSize();
+    QCOMPARE(formatAt(doc, "大きな").fontPointSize(), 20.0);
+    QCOMPARE(formatAt(doc, "小さな").fontPointSize(), 8.0);
+    QVERIFY(normal == 0 || (normal > 8.0 && normal < 20.0));  // 0: the document's own size
+    QVERIFY(bold("Strong") && italic("Slanted") && formatAt(doc, "Lined").fontUnderline());
+    QVERIFY(!bold("Latin"));
+    QVERIFY(bold("両方") && italic("両方"));
+}
+
+void TestRtf::associatedPropertiesOfOtherTextAreIgnored() {
+    // As Word writes Japanese: the associated set after \rtlch is for right-to-left text, the
+    // ordinary set after \ltrch for this text.
+    const QByteArray word =
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 Century;}{\\f1\\fcharset128 MS Mincho;}}"
+        "\\pard\\plain\\loch\\af0\\hich\\af0\\dbch\\af1{\\rtlch\\fcs1\\ab0\\ai0\\af0\\afs40"
+        "\\ltrch\\fcs0\\b\\f1\\fs21 \\'93\\'fa\\'96\\'7b}\\par}";
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(rtf::read(word, &doc, &error), qPrintable(error));
+    QCOMPARE(doc.toPlainText(), QString("日本"));
+    const QTextCharFormat f = formatAt(doc, "日本");
+    QVERIFY(f.fontWeight() >= QFont::DemiBold);
+    QVERIFY(!f.fontItalic());
+    QCOMPARE(f.fontPointSize(), 10.5);
 }
 
 void TestRtf::writerRoundTrips() {
