@@ -143,5 +143,17 @@ int main(int argc, char** argv) {
         recovery.delayMs(), pauseMs, writeMs);
     form->TextChange = QStringLiteral("なし");
     main.setRecovery(nullptr);
+
+    // Word wrap on: every paragraph's rows are counted once for the line count (the view lays
+    // out only what it shows), then a key press in the middle.
+    const double wrapMs = timeMs([&] {
+        form->RightTurn = QStringLiteral("0");
+        settle();
+        editor->LineFromPosition(editor->TextLength());
+    });
+    std::printf("word wrap on: the rows of every paragraph counted in %.0f ms\n", wrapMs);
+    print("editor, wrapping", "middle",
+          typeAt(editor, &main, positionAt(editor->document(), 0.52), kPresses));
+    form->TextChange = QStringLiteral("なし");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "document/Workspace.h"
+#include "platform/Chance.h"
 
 class Clock;
 class DocumentRegistry;
@@ -117,6 +118,7 @@ private:
 
     Prompter& prompter_;
     const Clock& clock_;
+    SystemChance chance_;
     QMdiArea* frame_;
     DocumentRegistry* registry_ = nullptr;
     InputSupport* inputSupport_ = nullptr;

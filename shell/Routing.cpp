@@ -6,6 +6,8 @@
 #include "editing/Printing.h"
 #include "editing/WrapLock.h"
 #include "files/FileControl.h"
+#include "games/BlackJack.h"
+#include "games/HighLow.h"
 #include "inputsupport/InputSupport.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
@@ -69,9 +71,12 @@ void Main::bindCommands() {
                           isCommandChecked(QStringLiteral("HtmlView")));
     });
 
+    both("BJ", nullptr, [this] { BlackJack::Toggle(*this, this, clock_, chance_); });
+    both("HL", nullptr, [this] { HighLow::Toggle(*this, this, clock_, chance_); });
+
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
-    for (const char* name : {"GetSouce", "HtmlView", "BJ", "HL", "VersionChecks"}) {
+    for (const char* name : {"GetSouce", "HtmlView", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

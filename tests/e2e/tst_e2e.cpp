@@ -33,6 +33,16 @@ QString waitForWindow(const QString& title) {
     return QString();
 }
 
+// The editor's main window once it is up, given the keyboard focus; "" if it never came.
+QString focusedMainWindow() {
+    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    if (!main.isEmpty()) {
+        QTest::qWait(1000);
+        xdotool({"windowfocus", "--sync", main});
+    }
+    return main;
+}
+
 void keys(const QStringList& names) {
     xdotool(QStringList{"key", "--delay", "60"} + names);
     QTest::qWait(300);
@@ -107,10 +117,8 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
     QProcess& editor = run.process;
     QVERIFY(editor.waitForStarted());
 
-    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
-    QTest::qWait(1000);
-    xdotool({"windowfocus", "--sync", main});
     xdotool({"type", "--delay", "40", "Hello Zephalt"});
     keys({"Return"});
     xdotool({"type", "--delay", "40", "second line"});
@@ -147,10 +155,8 @@ void TestEndToEnd::pasteATableFromTheClipboard() {
 
     QTemporaryDir dir;
     Editor run(dir.path());
-    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
-    QTest::qWait(1000);
-    xdotool({"windowfocus", "--sync", main});
     keys({"ctrl+v"});
     QCOMPARE(saveAs(dir.filePath(QStringLiteral("pasted.txt"))),
              QStringLiteral("価格表\n品名\t価格\nりんご\t120").toUtf8());
@@ -175,10 +181,8 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
     QTemporaryDir dir;
     {
         Editor first(dir.path());
-        const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+        const QString main = focusedMainWindow();
         QVERIFY(!main.isEmpty());
-        QTest::qWait(1000);
-        xdotool({"windowfocus", "--sync", main});
         xdotool({"type", "--delay", "40", "never saved"});
         QTest::qWait(300);
         if (kill) {
@@ -197,10 +201,8 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
     QVERIFY2(!question.isEmpty(), "the next start offers the unsaved work back");
     xdotool({"windowfocus", "--sync", question});
     keys({"Return"});  // はい, the default
-    const QString main = waitForWindow(QStringLiteral("Zephalt Editor"));
+    const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
-    QTest::qWait(500);
-    xdotool({"windowfocus", "--sync", main});
     QCOMPARE(saveAs(dir.filePath(QStringLiteral("restored.txt"))), QByteArray("never saved"));
     // Nothing is left unsaved: the program ends without a question and leaves nothing behind.
     exitThroughTheMenu(main);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Chance;
+class Clock;
+class TextForm;
+class Workspace;
+
+// What both card games share: their texts, the card draw and names, and the board, which is the
+// active document as the games write into it.
+namespace cards {
+
+inline const QString kCrLf = QStringLiteral("\r\n");
+inline const QString kSeparator = QString(41, u'-');
+inline const QString kEndLine = QStringLiteral("------------------ END ------------------");
+inline const QString kLoadingText = QString(12, QChar(0x3000)) + QStringLiteral("Loading ");
+inline const QString kLoadingDot = QStringLiteral("・");
+inline const QString kInterrupted = QStringLiteral("ゲームを中断しました。");
+
+// "A" for 1 and 14, "J", "Q", "K" for 11 to 13, the number otherwise.
+QString cardName(int n);
+
+// The game's banner: its name line and its version line between two separators.
+struct Banner {
+    QString name;
+    QString version;
+};
+
+// The active document as a game writes into it, looked up afresh for every write. A game
+// never overwrites text the user did not agree to lose: the document that the start check
+// passed is the game's; a write that would go to another document follows it only when that
+// one has no unsaved changes, and otherwise interrupts the game (panel 5 says so). With no
+// document open, the game ends quietly. After an interruption every write does nothing until
+// the next start.
+class Board {
+public:
+    // interrupt(say): stop the game and go back to idle; say: write kInterrupted to panel 5.
+    Board(Workspace& workspace, const Clock& clock, Chance& chance,
+          std::function<void(bool say)> interrupt);
+    ~Board() { *alive_ = false; }
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // The start check (ConfirmDiscard); when it passes, the active document becomes the game's.
+    bool startCheck();
+    bool interrupted() const { return interrupted_; }
+
+    void setPanel(const QString& text);
+    // The title action: the document emptied, then the banner and an empty line; yielding lets
+    // pending events run after the emptying (High & Low).
+    void title(const Banner& banner, bool yielding = false);
+    // At the caret of the active document (its SelText).
+    void insert(const QString& text);
+    // The document's whole text followed by the addition.
+    void append(const QString& text);
+    // The end of a game: the document counts as unchanged.
+    void markUnchanged();
+    // Lets pending events run; false if the board (and its game) went away meanwhile: the
+    // caller must then touch nothing of its own.
+    bool yield();
+    // True while the board lives: kept across a yield or a deal by the game's handlers.
+    std::shared_ptr<bool> alive() const { return alive_; }
+
+    // A re-seeded uniform draw of 1 to kinds.
+    int draw(int kinds);
+
+private:
+    TextForm* target();
+
+    Workspace& workspace_;
+    const Clock& clock_;
+    Chance& chance_;
+    std::function<void(bool)> interrupt_;
+    QPointer<TextForm> document_;
+    bool interrupted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The loading animation's tick (every 500 ms from a start) writes by the step before the tick;
+// true at step 5, when the game deals instead. The game then adds 1 to the step.
+bool loadingTick(Board& board, int step);
+
+}  // namespace cards
