@@ -17,6 +17,8 @@ BlackJack::BlackJack(Workspace& workspace, QWidget* owner, const Clock& clock, C
       Titles(addButton("Titles", QStringLiteral("タイトル"), 1560, 480, 855, 255)),
       game(workspace, clock, chance, timers ? *timers : timers_) {
     setObjectName(QStringLiteral("BlackJack"));
+    // Never the user's to press (it would empty the document unasked), nor a screen reader's.
+    Titles->hide();
     game.buttonsChanged = [this] { showButtons(); };
     connect(Starts, &QPushButton::clicked, this, [this] { game.Start(); });
     connect(hit, &QPushButton::clicked, this, [this] { game.Hit(); });

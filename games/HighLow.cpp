@@ -17,6 +17,8 @@ HighLow::HighLow(Workspace& workspace, QWidget* owner, const Clock& clock, Chanc
       Titles(addButton("Titles", QStringLiteral("タイトル"), 600, 480, 855, 255)),
       game(workspace, clock, chance, timers ? *timers : timers_) {
     setObjectName(QStringLiteral("HighLow"));
+    // Never the user's to press (it would empty the document unasked), nor a screen reader's.
+    Titles->hide();
     game.buttonsChanged = [this] { showButtons(); };
     connect(Starts, &QPushButton::clicked, this, [this] { game.Start(); });
     connect(High, &QPushButton::clicked, this, [this] { game.Choose(true); });

@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,14 +159,68 @@ QString decodeUtf16(const QByteArray& bytes, bool littleEndian, bool* damaged) {
 constexpr auto kStrict =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-bool decodesStrictly(QByteArrayView bytes, const QByteArray& codec, QString* out) {
+// Decodes strictly; false on a fault or on a character a text document takes for structure.
+bool decodesPiece(QByteArrayView bytes, const QByteArray& codec, QString* text) {
     // A BOM inside the text (a doubled one) is a character of the text, kept.
     QStringDecoder decoder(codec.constData(), kStrict);
     if (!decoder.isValid()) {
         return false;
     }
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1))) {
+    *text = decoder.decode(bytes);
+    return !decoder.hasError() && !text->contains(QChar(0xFDD0)) && !text->contains(QChar(0xFDD1));
+}
+
+// Large UTF-8 in pieces on threads of their own. A line feed byte is never part of another
+// character, so the pieces end after one and decode alone exactly as in the whole.
+constexpr qsizetype kParallelFrom = 4 << 20;
+
+bool decodesUtf8InPieces(QByteArrayView bytes, QString* out) {
+    const int count = std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+    std::vector<qsizetype> starts{0};
+    for (int i = 1; i < count; ++i) {
+        const qsizetype from = std::max(starts.back(), bytes.size() * i / count);
+        const qsizetype lineFeed = bytes.indexOf('\n', from);
+        if (lineFeed < 0) {
+            break;
+        }
+        starts.push_back(lineFeed + 1);
+    }
+    starts.push_back(bytes.size());
+    const size_t pieces = starts.size() - 1;
+    std::vector<QString> texts(pieces);
+    std::vector<char> good(pieces, 0);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < pieces; ++i) {
+            workers.emplace_back([&, i] {
+                good[i] = decodesPiece(bytes.sliced(starts[i], starts[i + 1] - starts[i]), kUtf8,
+                                       &texts[i]);
+            });
+        }
+    }
+    if (std::find(good.begin(), good.end(), 0) != good.end()) {
+        return false;
+    }
+    qsizetype total = 0;
+    for (const QString& text : texts) {
+        total += text.size();
+    }
+    out->clear();
+    out->reserve(total);
+    for (QString& text : texts) {
+        out->append(text);
+        text = QString();
+    }
+    return true;
+}
+
+bool decodesStrictly(QByteArrayView bytes, const QByteArray& codec, QString* out) {
+    QString text;
+    if (codec == kUtf8 && bytes.size() >= kParallelFrom) {
+        if (!decodesUtf8InPieces(bytes, &text)) {
+            return false;
+        }
+    } else if (!decodesPiece(bytes, codec, &text)) {
         return false;
     }
     if (codec == kCp932) {

@@ -19,6 +19,8 @@ private slots:
     void undecodableBytesSurvive_data();
     void undecodableBytesSurvive();
     void lineEndingsAreRewritten();
+    void largeUtf8DecodesAsOne_data();
+    void largeUtf8DecodesAsOne();
 };
 
 void TestEncoding::detects_data() {
@@ -147,4 +149,41 @@ void TestEncoding::lineEndingsAreRewritten() {
 }
 
 QTEST_APPLESS_MAIN(TestEncoding)
+void TestEncoding::largeUtf8DecodesAsOne_data() {
+    // Large files decode in pieces cut after line feeds: every piece must count as the whole.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("damaged");
+    const QByteArray lines =
+        QStringLiteral("日本語の行とASCII text, line\n").toUtf8().repeated(200000);
+    QTest::newRow("clean lines") << lines << QByteArray("UTF-8") << false;
+    QTest::newRow("one long line")
+        << QStringLiteral("長い一行").toUtf8().repeated(500000) << QByteArray("UTF-8") << false;
+    QByteArray late = lines;
+    late.insert(late.size() * 3 / 4, "\xe6\x97");  // a cut character in a late piece
+    QTest::newRow("damaged late") << late << QByteArray("UTF-8") << true;
+    QByteArray marker = lines;
+    marker.insert(marker.size() / 2 + 7, QStringLiteral("\uFDD0").toUtf8());
+    QTest::newRow("frame marker in a middle piece") << marker << QByteArray("UTF-8") << true;
+}
+
+void TestEncoding::largeUtf8DecodesAsOne() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, damaged);
+    const encoding::Decoded decoded = encoding::decode(bytes);
+    QCOMPARE(decoded.format.codec, codec);
+    QCOMPARE(decoded.damaged, damaged);
+    if (!damaged) {
+        QString expected = QString::fromUtf8(bytes);
+        expected.replace(u'\n', QChar::ParagraphSeparator);
+        QCOMPARE(decoded.text.size(), expected.size());
+        QVERIFY(decoded.text == expected);
+    }
+    // Whatever was read comes back byte for byte.
+    const encoding::Encoded written = encoding::encodeLines(decoded);
+    QVERIFY(written.ok());
+    QVERIFY(written.bytes == bytes);
+}
+
 #include "tst_encoding.moc"
