@@ -18,15 +18,10 @@ public:
     // The show/hide command (menu item BJ).
     static void Toggle(Workspace& workspace, QWidget* owner, const Clock& clock, Chance& chance);
 
-    QPushButton* Starts;
     QPushButton* hit;
     QPushButton* stand;
-    QPushButton* Titles;
     BlackJackGame game;
 
 protected:
     void closeHandling() override;
-
-private:
-    void showButtons();
 };

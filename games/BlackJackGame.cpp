@@ -34,15 +34,6 @@ BlackJackGame::BlackJackGame(Workspace& workspace, const Clock& clock, Chance& c
       Kekka(timers.make(500, [this] { onKekka(); })),
       board_(workspace, clock, chance, [this](bool say) { interrupt(say); }) {}
 
-void BlackJackGame::setButtons(bool starts, bool hit, bool stand) {
-    StartsEnabled = starts;
-    HitEnabled = hit;
-    StandEnabled = stand;
-    if (buttonsChanged) {
-        buttonsChanged();
-    }
-}
-
 void BlackJackGame::title() {
     board_.title(kBanner);
 }
@@ -59,7 +50,7 @@ int BlackJackGame::value(int n, int count, int total) {
 }
 
 void BlackJackGame::Start() {
-    if (!StartsEnabled || !board_.startCheck()) {
+    if (!buttons.starts || !board_.startCheck()) {
         return;
     }
     OyaSum = YouSum = QStringLiteral("0");
@@ -68,7 +59,7 @@ void BlackJackGame::Start() {
     LoadStep = OyaCount = YouCount = OyaNum = YouNum = 0;
     YouCard.clear();
     board_.setPanel(kStarted);
-    setButtons(false, HitEnabled, StandEnabled);
+    buttons.set(false, buttons.first, buttons.second);
     phase_ = Phase::Loading;
     title();
     if (!board_.interrupted()) {
@@ -92,7 +83,7 @@ void BlackJackGame::deal() {
     YouAll = kPlayerHand;
     Zibu->start();
     phase_ = Phase::Dealing;
-    setButtons(false, true, true);
+    buttons.set(false, true, true);
     LoadStep = 0;
     Loading->stop();
 }
@@ -143,7 +134,7 @@ void BlackJackGame::onZibu() {
         if (YouCount >= 2) {
             phase_ = Phase::PlayerTurn;
         }
-        setButtons(StartsEnabled, true, true);
+        buttons.set(buttons.starts, true, true);
     }
     if (YouCount != 1) {
         Zibu->stop();
@@ -156,7 +147,7 @@ void BlackJackGame::Hit() {
         return;
     }
     phase_ = Phase::Drawing;
-    setButtons(StartsEnabled, false, false);
+    buttons.set(buttons.starts, false, false);
     Zibu->start();
 }
 
@@ -165,7 +156,7 @@ void BlackJackGame::Stand() {
         return;
     }
     phase_ = Phase::DealerTurn;
-    setButtons(StartsEnabled, false, false);
+    buttons.set(buttons.starts, false, false);
     Oya->start();
     oyak->start();
 }
@@ -216,7 +207,7 @@ void BlackJackGame::endGame() {
         board_.setPanel(kEnded);
     }
     phase_ = Phase::Idle;
-    setButtons(true, HitEnabled, StandEnabled);
+    buttons.set(true, buttons.first, buttons.second);
     stopAll();
 }
 
@@ -231,7 +222,7 @@ void BlackJackGame::interrupt(bool say) {
     phase_ = Phase::Idle;
     OyaSum = YouSum = QStringLiteral("0");
     LoadStep = OyaCount = YouCount = OyaNum = YouNum = 0;
-    setButtons(true, false, false);
+    buttons.set(true, false, false);
     if (say) {
         board_.setPanel(cards::kInterrupted);
     }

@@ -21,10 +21,8 @@ public:
     // The window goes away: everything back to its design state, and the hide message.
     void Close();
 
-    bool StartsEnabled = true;
-    bool HitEnabled = false;
-    bool StandEnabled = false;
-    std::function<void()> buttonsChanged;
+    // Starts, hit and stand.
+    cards::Buttons buttons;
 
     // The game's fields, as the display is written from them. The totals are kept as text and
     // read as numbers for every sum and comparison.
@@ -58,7 +56,6 @@ private:
     void endGame();
     void stopAll();
     void interrupt(bool say);
-    void setButtons(bool starts, bool hit, bool stand);
     void title();
     // The card's value for a side that has drawn count cards (this one included) and held
     // total before it.

@@ -24,6 +24,24 @@ inline const QString kInterrupted = QStringLiteral("ゲームを中断しまし�
 // "A" for 1 and 14, "J", "Q", "K" for 11 to 13, the number otherwise.
 QString cardName(int n);
 
+// The states of a game window's buttons: Starts and the game's own two.
+struct Buttons {
+    bool starts = true;
+    bool first = false;
+    bool second = false;
+    // Shows the states in the window.
+    std::function<void()> changed;
+
+    void set(bool startsOn, bool firstOn, bool secondOn) {
+        starts = startsOn;
+        first = firstOn;
+        second = secondOn;
+        if (changed) {
+            changed();
+        }
+    }
+};
+
 // The game's banner: its name line and its version line between two separators.
 struct Banner {
     QString name;

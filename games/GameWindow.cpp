@@ -3,14 +3,28 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "games/CardGame.h"
 #include "platform/Twips.h"
 
-GameWindow::GameWindow(QWidget* owner, const QString& caption, int widthTwips, int heightTwips)
+GameWindow::GameWindow(QWidget* owner, const QString& caption, const Layout& layout)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(caption);
-    setFixedSize(twips::toPixels(widthTwips, this), twips::toPixels(heightTwips, this));
+    setFixedSize(twips::toPixels(layout.width, this), twips::toPixels(layout.height, this));
+    Starts = addButton("Starts", QStringLiteral("スタート"), 120, 0, layout.startsWidth, 255);
+    Titles = addButton("Titles", QStringLiteral("タイトル"), layout.titlesX, 480, 855, 255);
+    Titles->hide();
+}
+
+void GameWindow::follow(cards::Buttons& buttons, QPushButton* first, QPushButton* second) {
+    const auto show = [this, &buttons, first, second] {
+        Starts->setEnabled(buttons.starts);
+        first->setEnabled(buttons.first);
+        second->setEnabled(buttons.second);
+    };
+    buttons.changed = show;
+    show();
 }
 
 QPushButton* GameWindow::addButton(const char* name, const QString& text, int x, int y, int width,

@@ -6,6 +6,9 @@
 #include "games/GameTimer.h"
 
 class QPushButton;
+namespace cards {
+struct Buttons;
+}
 
 // What the two game windows share: a fixed-size modeless tool window owned by the main window,
 // whose every way of closing (the hide command, the frame, Esc) runs the game's close handling
@@ -13,11 +16,24 @@ class QPushButton;
 class GameWindow : public QDialog {
     Q_OBJECT
 public:
-    GameWindow(QWidget* owner, const QString& caption, int widthTwips, int heightTwips);
+    // The start button's and the hidden title button's places, in twips.
+    struct Layout {
+        int width, height;
+        int startsWidth;
+        int titlesX;
+    };
+    GameWindow(QWidget* owner, const QString& caption, const Layout& layout);
+
+    QPushButton* Starts;
+    // Below the visible area, as the game's design has it, and hidden: pressed by a user or a
+    // screen reader it would empty the document unasked. The game runs the title from code.
+    QPushButton* Titles;
 
 protected:
     QPushButton* addButton(const char* name, const QString& text, int x, int y, int width,
                            int height);
+    // The buttons show the game's states from now on.
+    void follow(cards::Buttons& buttons, QPushButton* first, QPushButton* second);
     // The game's close handling (it writes the hide message).
     virtual void closeHandling() = 0;
     void closeEvent(QCloseEvent* event) override;

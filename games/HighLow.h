@@ -18,15 +18,10 @@ public:
     // The show/hide command (menu item HL).
     static void Toggle(Workspace& workspace, QWidget* owner, const Clock& clock, Chance& chance);
 
-    QPushButton* Starts;
     QPushButton* High;
     QPushButton* Low;
-    QPushButton* Titles;
     HighLowGame game;
 
 protected:
     void closeHandling() override;
-
-private:
-    void showButtons();
 };

@@ -23,15 +23,6 @@ HighLowGame::HighLowGame(Workspace& workspace, const Clock& clock, Chance& chanc
     : Loading(timers.make(500, [this] { onLoading(); })),
       board_(workspace, clock, chance, [this](bool say) { interrupt(say); }) {}
 
-void HighLowGame::setButtons(bool starts, bool high, bool low) {
-    StartsEnabled = starts;
-    HighEnabled = high;
-    LowEnabled = low;
-    if (buttonsChanged) {
-        buttonsChanged();
-    }
-}
-
 void HighLowGame::reset() {
     LoadStep = FirstNum = SecondNum = 0;
     FirstCard.clear();
@@ -41,12 +32,12 @@ void HighLowGame::reset() {
 }
 
 void HighLowGame::Start() {
-    if (!StartsEnabled || !board_.startCheck()) {
+    if (!buttons.starts || !board_.startCheck()) {
         return;
     }
     reset();
     board_.setPanel(kStarted);
-    setButtons(false, HighEnabled, LowEnabled);
+    buttons.set(false, buttons.first, buttons.second);
     const auto alive = board_.alive();
     board_.title(kBanner, true);
     if (*alive && !board_.interrupted()) {
@@ -87,7 +78,7 @@ bool HighLowGame::deal() {
         return true;
     }
     guessing_ = true;
-    setButtons(StartsEnabled, true, true);
+    buttons.set(buttons.starts, true, true);
     LoadStep = 0;
     Loading->stop();
     return true;
@@ -100,7 +91,7 @@ void HighLowGame::Choose(bool high) {
         return;
     }
     guessing_ = false;
-    setButtons(StartsEnabled, false, false);
+    buttons.set(buttons.starts, false, false);
     Guess = high ? QStringLiteral("High") : QStringLiteral("Low");
     const auto alive = board_.alive();
     board_.title(kBanner, true);
@@ -119,14 +110,14 @@ void HighLowGame::Choose(bool high) {
     }
     board_.markUnchanged();
     board_.setPanel(kEnded);
-    setButtons(true, false, false);
+    buttons.set(true, false, false);
     Loading->stop();
 }
 
 void HighLowGame::interrupt(bool say) {
     Loading->stop();
     reset();
-    setButtons(true, false, false);
+    buttons.set(true, false, false);
     if (say) {
         board_.setPanel(cards::kInterrupted);
     }

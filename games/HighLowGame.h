@@ -18,10 +18,8 @@ public:
     void Choose(bool high);
     void Close();
 
-    bool StartsEnabled = true;
-    bool HighEnabled = false;
-    bool LowEnabled = false;
-    std::function<void()> buttonsChanged;
+    // Starts, High and Low.
+    cards::Buttons buttons;
 
     int LoadStep = 0;
     int FirstNum = 0;
@@ -37,7 +35,6 @@ private:
     // False when the board went away while events ran.
     bool deal();
     void interrupt(bool say);
-    void setButtons(bool starts, bool high, bool low);
     void reset();
 
     cards::Board board_;

@@ -32,6 +32,18 @@ QString blackJackEnd(const QString& dealer, const QString& player, const QString
     }
     return text + kIndent + result + kCrLf + kCrLf + kEnd;
 }
+// A main window with virtual time and scripted chance, and the game windows it owns.
+struct Table {
+    // Before the window's owner, which destroys the window, and so its timers, last.
+    VirtualTimers timers;
+    ScriptedChance chance;
+    MainFixture f;
+
+    template <typename W>
+    W* make() {
+        return new W(f.m(), &f.m(), f.clock, chance, &timers);
+    }
+};
 }  // namespace
 
 class TestGames : public QObject {
@@ -99,33 +111,30 @@ void TestGames::blackJackDeals() {
     QFETCH(QList<int>, kinds);
     QFETCH(QStringList, moves);
     QFETCH(QString, transcript);
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
+    Table t;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        chance.values.enqueue(ScriptedChance::drawing(cards[i], kinds[i]));
+        t.chance.values.enqueue(ScriptedChance::drawing(cards[i], kinds[i]));
     }
-    auto* window = new BlackJack(f.m(), &f.m(), f.clock, chance, &timers);
+    auto* window = t.make<BlackJack>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
     QVERIFY(!window->Starts->isEnabled());
-    timers.advance(3100);  // the deal at 3.0 s, the cards 10, 20 and 40 ms later
+    t.timers.advance(3100);  // the deal at 3.0 s, the cards 10, 20 and 40 ms later
     QVERIFY(window->hit->isEnabled() && window->stand->isEnabled());
     for (const QString& move : moves) {
         QTest::mouseClick(move == "hit" ? window->hit : window->stand, Qt::LeftButton);
-        timers.advance(move == "hit" ? 100 : 20000);
+        t.timers.advance(move == "hit" ? 100 : 20000);
     }
-    timers.advance(5000);
-    QCOMPARE(f.editor()->Text(), transcript);
-    QVERIFY(chance.values.isEmpty());
-    QCOMPARE(chance.reseeds, int(cards.size()));
+    t.timers.advance(5000);
+    QCOMPARE(t.f.editor()->Text(), transcript);
+    QVERIFY(t.chance.values.isEmpty());
+    QCOMPARE(t.chance.reseeds, int(cards.size()));
     // The end of a game.
-    QCOMPARE(f.panel(2), QString("変更:なし"));
-    QCOMPARE(f.panel(5), QString("Black Jackが終了しました。"));
+    QCOMPARE(t.f.panel(2), QString("変更:なし"));
+    QCOMPARE(t.f.panel(5), QString("Black Jackが終了しました。"));
     QVERIFY(window->Starts->isEnabled());
     QVERIFY(!window->hit->isEnabled() && !window->stand->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     window->close();
 }
 
@@ -159,41 +168,36 @@ void TestGames::highLowGuesses() {
     QFETCH(bool, high);
     QFETCH(QString, shown);
     QFETCH(QString, verdict);
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    chance.values << ScriptedChance::drawing(first, 13) << ScriptedChance::drawing(second, 13);
-    auto* window = new HighLow(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    t.chance.values << ScriptedChance::drawing(first, 13) << ScriptedChance::drawing(second, 13);
+    auto* window = t.make<HighLow>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(3000);
+    t.timers.advance(3000);
     const QStringList names = shown.split(' ');
-    QCOMPARE(f.editor()->Text(), banner(false) + "1枚目　[ " + names[0] + " ]" + kCrLf + kCrLf +
-                                     "2枚目　[ ？ ]" + kCrLf + kCrLf + "High or Low？");
+    QCOMPARE(t.f.editor()->Text(), banner(false) + "1枚目　[ " + names[0] + " ]" + kCrLf + kCrLf +
+                                       "2枚目　[ ？ ]" + kCrLf + kCrLf + "High or Low？");
     QVERIFY(window->High->isEnabled() && window->Low->isEnabled());
     QTest::mouseClick(high ? window->High : window->Low, Qt::LeftButton);
-    QCOMPARE(f.editor()->Text(), banner(false) + "1枚目　[ " + names[0] + " ]" + kCrLf + kCrLf +
-                                     "2枚目　[ " + names[1] + " ]" + kCrLf + kCrLf +
-                                     "貴方の予想は… " + verdict + " です。" + kCrLf + kCrLf + kEnd);
+    QCOMPARE(t.f.editor()->Text(), banner(false) + "1枚目　[ " + names[0] + " ]" + kCrLf + kCrLf +
+                                       "2枚目　[ " + names[1] + " ]" + kCrLf + kCrLf +
+                                       "貴方の予想は… " + verdict + " です。" + kCrLf + kCrLf +
+                                       kEnd);
     QCOMPARE(window->game.Guess, QString(high ? "High" : "Low"));
-    QCOMPARE(f.panel(2), QString("変更:なし"));
-    QCOMPARE(f.panel(5), QString("High & Lowが終了しました。"));
+    QCOMPARE(t.f.panel(2), QString("変更:なし"));
+    QCOMPARE(t.f.panel(5), QString("High & Lowが終了しました。"));
     QVERIFY(window->Starts->isEnabled());
     QVERIFY(!window->High->isEnabled() && !window->Low->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     window->close();
 }
 
 void TestGames::loadingAnimationEveryHalfSecond() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    auto* window = new BlackJack(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    auto* window = t.make<BlackJack>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    QCOMPARE(f.panel(5), QString("Black Jackを開始しました。"));
+    QCOMPARE(t.f.panel(5), QString("Black Jackを開始しました。"));
     const QString loading = QString(12, QChar(0x3000)) + "Loading ";
     const QStringList expected = {banner(true),
                                   banner(true),
@@ -205,33 +209,30 @@ void TestGames::loadingAnimationEveryHalfSecond() {
     // After the deal the step is 1 again (the deal sets 0, its tick adds 1).
     const QList<int> steps = {0, 1, 2, 3, 4, 5, 1};
     for (int tick = 0; tick < expected.size(); ++tick) {
-        QCOMPARE(f.editor()->Text(), expected[tick]);
+        QCOMPARE(t.f.editor()->Text(), expected[tick]);
         QCOMPARE(window->game.LoadStep, steps[tick]);
-        timers.advance(500);
+        t.timers.advance(500);
     }
     window->close();
 }
 
 void TestGames::refusedStartChangesNothing() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    f.type("mine");
-    auto* window = new HighLow(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    t.f.type("mine");
+    auto* window = t.make<HighLow>();
     window->show();
-    f.prompter.answers.enqueue(Prompter::Answer::No);
+    t.f.prompter.answers.enqueue(Prompter::Answer::No);
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    QCOMPARE(f.prompter.asked.size(), 2);  // the question, then the warning
-    QCOMPARE(f.editor()->Text(), QString("mine"));
-    QCOMPARE(f.panel(2), QString("変更:あり"));
-    QCOMPARE(f.panel(5), QString("ドキュメントを保存してください。"));
+    QCOMPARE(t.f.prompter.asked.size(), 2);  // the question, then the warning
+    QCOMPARE(t.f.editor()->Text(), QString("mine"));
+    QCOMPARE(t.f.panel(2), QString("変更:あり"));
+    QCOMPARE(t.f.panel(5), QString("ドキュメントを保存してください。"));
     QVERIFY(window->Starts->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     // Yes lets the game have the document.
-    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    t.f.prompter.answers.enqueue(Prompter::Answer::Yes);
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    QCOMPARE(f.editor()->Text(), banner(false));
+    QCOMPARE(t.f.editor()->Text(), banner(false));
     window->close();
 }
 
@@ -286,128 +287,116 @@ void TestGames::showAndHideReportOnce() {
 }
 
 void TestGames::closedMidGameStopsAndStartsAfresh() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    auto* window = new BlackJack(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    auto* window = t.make<BlackJack>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(3100);
-    const QString partial = f.editor()->Text();
+    t.timers.advance(3100);
+    const QString partial = t.f.editor()->Text();
     QVERIFY(partial.contains("貴方:"));
     window->close();
-    QCOMPARE(f.panel(5), QString("Black Jackフォームを非表示にしました。"));
-    QTRY_VERIFY(!f.m().findChild<BlackJack*>());
-    QVERIFY(!timers.anyActive());
-    timers.advance(10000);
-    QCOMPARE(f.editor()->Text(), partial);
-    QCOMPARE(f.panel(2), QString("変更:あり"));  // the game did not get to its end
+    QCOMPARE(t.f.panel(5), QString("Black Jackフォームを非表示にしました。"));
+    QTRY_VERIFY(!t.f.m().findChild<BlackJack*>());
+    QVERIFY(!t.timers.anyActive());
+    t.timers.advance(10000);
+    QCOMPARE(t.f.editor()->Text(), partial);
+    QCOMPARE(t.f.panel(2), QString("変更:あり"));  // the game did not get to its end
 }
 
 void TestGames::switchedDocumentFollowsOrStops() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(9, 13);
-    TextForm* first = f.active();
-    auto* window = new HighLow(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    t.chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(9, 13);
+    TextForm* first = t.f.active();
+    auto* window = t.make<HighLow>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(1200);
+    t.timers.advance(1200);
     // An unchanged document taken over mid-game: the writes follow it.
-    f.choose("NewPages");
-    TextForm* second = f.active();
+    t.f.choose("NewPages");
+    TextForm* second = t.f.active();
     QVERIFY(second != first);
-    timers.advance(2000);
+    t.timers.advance(2000);
     QVERIFY(second->TextErea->Text().endsWith("High or Low？"));
     QTest::mouseClick(window->High, Qt::LeftButton);
     QVERIFY(second->TextErea->Text().endsWith(kEnd));
-    QCOMPARE(f.panel(5), QString("High & Lowが終了しました。"));
+    QCOMPARE(t.f.panel(5), QString("High & Lowが終了しました。"));
     // A document with unsaved changes is never written over: the game stops.
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(1200);
-    f.choose("NewPages");
-    f.type("keep me");
-    timers.advance(2000);
-    QCOMPARE(f.editor()->Text(), QString("keep me"));
-    QCOMPARE(f.panel(5), QString("ゲームを中断しました。"));
+    t.timers.advance(1200);
+    t.f.choose("NewPages");
+    t.f.type("keep me");
+    t.timers.advance(2000);
+    QCOMPARE(t.f.editor()->Text(), QString("keep me"));
+    QCOMPARE(t.f.panel(5), QString("ゲームを中断しました。"));
     QVERIFY(window->Starts->isEnabled());
     QVERIFY(!window->High->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     window->close();
 }
 
 void TestGames::queuedClicksDoNothing() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    chance.values << ScriptedChance::drawing(5, 13) << ScriptedChance::drawing(10, 10)
-                  << ScriptedChance::drawing(9, 10) << ScriptedChance::drawing(13, 13)
-                  << ScriptedChance::drawing(1, 10);
-    auto* window = new BlackJack(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    t.chance.values << ScriptedChance::drawing(5, 13) << ScriptedChance::drawing(10, 10)
+                    << ScriptedChance::drawing(9, 10) << ScriptedChance::drawing(13, 13)
+                    << ScriptedChance::drawing(1, 10);
+    auto* window = t.make<BlackJack>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(3030);  // dealt: the dealer's card and the player's first, not the second
+    t.timers.advance(3030);  // dealt: the dealer's card and the player's first, not the second
     window->game.Hit();
     window->game.Stand();
-    timers.advance(100);
+    t.timers.advance(100);
     QCOMPARE(window->game.YouCount, 2);
     QCOMPARE(window->game.OyaCount, 1);
     QTest::mouseClick(window->stand, Qt::LeftButton);
     window->game.Hit();  // during the dealer's turn
     window->game.Stand();
-    timers.advance(20000);
+    t.timers.advance(20000);
     QCOMPARE(window->game.YouCount, 2);
     QCOMPARE(window->game.OyaCount, 2);
-    QCOMPARE(f.editor()->Text().count(kEnd), 1);
+    QCOMPARE(t.f.editor()->Text().count(kEnd), 1);
     window->close();
 
     // High & Low: a second click queued while the first guess lets events run is not a guess.
-    chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(12, 13);
-    auto* highLow = new HighLow(f.m(), &f.m(), f.clock, chance, &timers);
+    t.chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(12, 13);
+    auto* highLow = t.make<HighLow>();
     highLow->show();
     QTest::mouseClick(highLow->Starts, Qt::LeftButton);
-    timers.advance(3000);
+    t.timers.advance(3000);
     QMetaObject::invokeMethod(
         highLow, [highLow] { highLow->game.Choose(true); }, Qt::QueuedConnection);
     highLow->game.Choose(false);
     QCoreApplication::processEvents();
     QCOMPARE(highLow->game.Guess, QString("Low"));
-    QCOMPARE(f.editor()->Text().count("貴方の予想は"), 1);
-    QVERIFY(f.editor()->Text().contains("ハズレ"));
+    QCOMPARE(t.f.editor()->Text().count("貴方の予想は"), 1);
+    QVERIFY(t.f.editor()->Text().contains("ハズレ"));
     highLow->close();
 }
 
 void TestGames::lastDocumentClosedEndsQuietly() {
-    // Before the window's owner, which destroys the window, and so its timers, last.
-    VirtualTimers timers;
-    ScriptedChance chance;
-    MainFixture f;
-    auto* window = new BlackJack(f.m(), &f.m(), f.clock, chance, &timers);
+    Table t;
+    auto* window = t.make<BlackJack>();
     window->show();
     QTest::mouseClick(window->Starts, Qt::LeftButton);
-    timers.advance(1200);
-    f.prompter.answers.enqueue(Prompter::Answer::Yes);
-    f.active()->close();
-    QVERIFY(!f.active());
-    f.m().setPanel(5, "closed");
-    timers.advance(30000);
+    t.timers.advance(1200);
+    t.f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    t.f.active()->close();
+    QVERIFY(!t.f.active());
+    t.f.m().setPanel(5, "closed");
+    t.timers.advance(30000);
     QVERIFY(window->Starts->isEnabled());
-    QVERIFY(!timers.anyActive());
-    QCOMPARE(f.panel(5), QString("closed"));
+    QVERIFY(!t.timers.anyActive());
+    QCOMPARE(t.f.panel(5), QString("closed"));
     // A start with no document stays idle.
     QTest::mouseClick(window->Starts, Qt::LeftButton);
     QVERIFY(window->Starts->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     window->close();
-    auto* highLow = new HighLow(f.m(), &f.m(), f.clock, chance, &timers);
+    auto* highLow = t.make<HighLow>();
     highLow->show();
     QTest::mouseClick(highLow->Starts, Qt::LeftButton);
     QVERIFY(highLow->Starts->isEnabled());
-    QVERIFY(!timers.anyActive());
+    QVERIFY(!t.timers.anyActive());
     highLow->close();
 }
 
