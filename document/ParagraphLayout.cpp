@@ -1,5 +1,6 @@
 #include "document/ParagraphLayout.h"
 
+#include <QFontMetricsF>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
@@ -71,10 +72,53 @@ void ParagraphLayout::invalidateRows() {
     staleRanges_.clear();
 }
 
+bool ParagraphLayout::fitsOneRow(const QTextBlock& block) const {
+    // A paragraph is no wider than the sum of its characters' advances, each in its run's font
+    // (a tab as a whole stop): a short one needs no shaping to show that it fits. Most lines of
+    // a large file are such.
+    if (document()->defaultFont() != measuredFont_) {
+        measuredFont_ = document()->defaultFont();
+        faces_.clear();
+    }
+    const qreal tabStop = document()->defaultTextOption().tabStopDistance();
+    qreal width = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        Face& face = faces_[fragment.charFormatIndex()];
+        if (!face.metrics) {
+            QFont font = fragment.charFormat().font();
+            face.metrics.emplace(font.resolve(measuredFont_));
+        }
+        for (const QChar c : fragment.text()) {
+            if (c.isSurrogate()) {
+                return false;  // emoji and the like: faces of their own
+            }
+            if (c == u'\t') {
+                width += tabStop;
+                continue;
+            }
+            auto found = face.advances.constFind(c.unicode());
+            if (found == face.advances.constEnd()) {
+                found = face.advances.insert(c.unicode(), face.metrics->horizontalAdvance(c));
+            }
+            width += *found;
+        }
+    }
+    // Shaping only narrows a line of these scripts (kerning): a little room to spare.
+    const qreal room = viewWidth_ - 2 * document()->documentMargin() - 2 * cursorWidth();
+    return width * 1.02 <= room;
+}
+
 void ParagraphLayout::countRows(const QTextBlock& block) const {
     QTextLayout* layout = block.layout();
     if (layout->lineCount() > 0) {
         return;  // laid out at the current width, and its count set with it
+    }
+    if (fitsOneRow(block)) {
+        if (block.lineCount() != 1) {
+            const_cast<QTextBlock&>(block).setLineCount(1);
+        }
+        return;
     }
     // Laid out for its count, which the base keeps in the block map, and its lines let go:
     // a block out of view is laid out again when it comes into view.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QPlainTextDocumentLayout>
+#include <optional>
 #include <utility>
 
 // The text control's document layout: lays out only the blocks that are shown or asked for, as
@@ -35,8 +39,16 @@ private:
     void align(const QTextBlock& block) const;
     void countStaleRows() const;
     void countRows(const QTextBlock& block) const;
+    bool fitsOneRow(const QTextBlock& block) const;
 
     qreal viewWidth_ = 0;
+    // Character advances, measured once each, in the font of each character format.
+    struct Face {
+        std::optional<QFontMetricsF> metrics;
+        QHash<char16_t, qreal> advances;
+    };
+    mutable QFont measuredFont_;
+    mutable QHash<int, Face> faces_;
     mutable bool allRowsStale_ = true;
     // Document ranges whose blocks have stale counts.
     mutable QList<std::pair<int, int>> staleRanges_;
