@@ -7,6 +7,7 @@
 
 #include "document/Workspace.h"
 #include "platform/Chance.h"
+#include "web/Nvc.h"
 
 class Clock;
 class DocumentRegistry;
@@ -119,6 +120,8 @@ private:
     Prompter& prompter_;
     const Clock& clock_;
     SystemChance chance_;
+    // The HTTP client of the page source fetch and the version check.
+    Nvc nvc_{this};
     QMdiArea* frame_;
     DocumentRegistry* registry_ = nullptr;
     InputSupport* inputSupport_ = nullptr;

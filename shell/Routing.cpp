@@ -13,6 +13,7 @@
 #include "search/SearchOnForm.h"
 #include "shell/Main.h"
 #include "shell/MenuControl.h"
+#include "web/GetSouceForm.h"
 
 void Main::bindCommands() {
     Workspace& ws = *this;
@@ -74,9 +75,11 @@ void Main::bindCommands() {
     both("BJ", nullptr, [this] { BlackJack::Toggle(*this, this, clock_, chance_); });
     both("HL", nullptr, [this] { HighLow::Toggle(*this, this, clock_, chance_); });
 
+    both("GetSouce", nullptr, [this] { GetSouceForm::Toggle(*this, this, nvc_); });
+
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
-    for (const char* name : {"GetSouce", "HtmlView", "VersionChecks"}) {
+    for (const char* name : {"HtmlView", "VersionChecks"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }
