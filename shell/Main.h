@@ -92,7 +92,11 @@ public:
     QTimer* Times;
     QTimer* NS;
     // The version-check address.
-    QString VerCF;
+    // The HTTP client of the page source fetch and the version check.
+    HttpClient& httpClient() { return nvc_; }
+    // Where the version check reads the newest version (a reserved name until the project has
+    // a site of its own).
+    QString VerCF = QStringLiteral("http://zephalt.example/softs/ver/zephalt_editor.txt");
     int TabSerial = 0;
     int UntitledSerial = 0;
 

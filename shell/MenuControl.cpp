@@ -6,10 +6,17 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "document/ConfirmDiscard.h"
+#include "document/RichTextControl.h"
+#include "document/TextForm.h"
+#include "document/WholeDocument.h"
+#include "files/FileControl.h"
 #include "platform/Prompter.h"
+#include "shell/DocumentRegistry.h"
 #include "shell/Main.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
+#include "web/Nvc.h"
 
 namespace {
 const QString kBarShown = QStringLiteral("ステータスバーを表示しました。");
@@ -30,6 +37,16 @@ bool flip(Main& main, const QString& name) {
     main.setCommandChecked(name, on);
     return on;
 }
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kChecking = QStringLiteral("最新バージョンの確認を行います。");
+const QString kInUse = QStringLiteral("使用中:");
+const QString kNewest = QStringLiteral("最新版:");
+const QString kNewestUnavailable = QStringLiteral("最新版:取得不可");
+const QString kLinkBroken = QStringLiteral("リンクが切れています");
+const QString kUnavailable = QStringLiteral("最新のバージョンが取得できませんでした。");
+const QString kUpToDate = QStringLiteral("現在ご使用のバージョンは最新です。");
+const QString kNewerExists = QStringLiteral(
+    "現在ご使用のバージョンより最新版があります。\r\nホームページよりダウンロードしてください。");
 }  // namespace
 
 namespace MenuControl {
@@ -88,6 +105,39 @@ void Readme(Main& main) {
 void About(Main& main) {
     Version version(&main);
     main.prompter().showModal(version);
+}
+
+void VersionChecks(Main& main) {
+    if (main.registry().isEmpty()) {
+        FileControl::NewDocument(main);
+    }
+    if (!activeDocumentWhole(main) || !ConfirmDiscard(main)) {
+        return;
+    }
+    const auto insert = [&main](const QString& text) {
+        if (TextForm* form = main.activeDocument()) {
+            form->TextErea->SetSelText(text);
+        }
+    };
+    if (TextForm* form = main.activeDocument()) {
+        form->TextErea->SetText(QString());
+    }
+    insert(kChecking + kCrLf + kCrLf);
+    insert(kInUse + Version::caption() + kCrLf);
+    const HttpClient::Reply reply = main.httpClient().OpenURL(main.VerCF, Nvc::kVersionCap);
+    QString verdict;
+    // A failure, like the marker, is never a newer version.
+    if (!reply.ok || reply.text.contains(kLinkBroken)) {
+        insert(kNewestUnavailable + kCrLf + kCrLf);
+        verdict = kUnavailable;
+    } else {
+        insert(kNewest + reply.text + kCrLf + kCrLf);
+        verdict = reply.text == Version::caption() ? kUpToDate : kNewerExists;
+    }
+    insert(verdict);
+    if (TextForm* form = main.activeDocument()) {
+        form->TextChange = QStringLiteral("なし");
+    }
 }
 
 }  // namespace MenuControl

@@ -19,4 +19,7 @@ void Readme(Main& main);
 // The about box, modal.
 void About(Main& main);
 
+// Asks the site for the newest version and writes the report into the active document.
+void VersionChecks(Main& main);
+
 }  // namespace MenuControl

@@ -76,10 +76,11 @@ void Main::bindCommands() {
     both("HL", nullptr, [this] { HighLow::Toggle(*this, this, clock_, chance_); });
 
     both("GetSouce", nullptr, [this] { GetSouceForm::Toggle(*this, this, nvc_); });
+    both("VersionChecks", nullptr, [this] { MenuControl::VersionChecks(*this); });
 
     // Commands that arrive with their own windows and files; bound here so that their doors
     // exist and do nothing yet.
-    for (const char* name : {"HtmlView", "VersionChecks"}) {
+    for (const char* name : {"HtmlView"}) {
         bind(QString::fromLatin1(name), [] {});
     }
 }

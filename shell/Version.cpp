@@ -10,6 +10,13 @@ namespace {
 const QString kProduct = QStringLiteral("製品名:Zephalt Editor");
 const QString kVersionPrefix = QStringLiteral("バージョン:");
 const QString kVersion = QStringLiteral("2.1");
+}  // namespace
+
+QString Version::caption() {
+    return kVersionPrefix + kVersion;
+}
+
+namespace {
 const QString kDate = QStringLiteral("完成日:06/05/20");
 const QString kDeveloper = QStringLiteral("開発者:") + QStringLiteral("Zephalt 開発チーム");
 const QString kNotes = QStringLiteral(
@@ -49,7 +56,7 @@ Version::Version(QWidget* parent)
 
     addLabel(this, "Label1", kProduct, 15.75, Qt::AlignLeft | Qt::AlignVCenter,
              twips::toRect(this, 840, 0, 3255, 375));
-    Ver = addLabel(this, "Ver", kVersionPrefix + kVersion, 11.25, Qt::AlignCenter,
+    Ver = addLabel(this, "Ver", caption(), 11.25, Qt::AlignCenter,
                    twips::toRect(this, 1080, 360, 2775, 255));
     addLabel(this, "Label3", kDate, 11.25, Qt::AlignCenter,
              twips::toRect(this, 840, 720, 3255, 255));

@@ -13,6 +13,8 @@ public:
     static QString versionString();
 
     explicit Version(QWidget* parent = nullptr);
+    // The caption of Ver: "バージョン:" and the program's version.
+    static QString caption();
 
 private:
     QLabel* Ver;

@@ -76,6 +76,17 @@ private:
             out = response("404 Not Found", html, "<p>marker: not here</p>");
         } else if (path == "/huge") {
             out = response("200 OK", html, QByteArray(300 * 1024, 'x'));
+        } else if (path == "/ver-same") {
+            out = response("200 OK", "Content-Type: text/plain\r\n",
+                           QStringLiteral("バージョン:2.1").toUtf8());
+        } else if (path == "/ver-newline") {
+            out = response("200 OK", "Content-Type: text/plain\r\n",
+                           QStringLiteral("バージョン:2.1\r\n").toUtf8());
+        } else if (path == "/ver-older") {
+            out = response("200 OK", "Content-Type: text/plain\r\n",
+                           QStringLiteral("バージョン:1.0").toUtf8());
+        } else if (path == "/ver-marker") {
+            out = response("200 OK", html, QStringLiteral("<p>リンクが切れています</p>").toUtf8());
         } else if (path == "/silent") {
             return;  // accepts and never answers
         } else if (path == "/drip") {
