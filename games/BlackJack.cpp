@@ -24,6 +24,6 @@ void BlackJack::Toggle(Workspace& workspace, QWidget* owner, const Clock& clock,
     toggleGameWindow<BlackJack>(workspace, owner, kShown, clock, chance);
 }
 
-void BlackJack::closeHandling() {
+void BlackJack::closing() {
     game.Close();
 }

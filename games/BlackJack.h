@@ -23,5 +23,5 @@ public:
     BlackJackGame game;
 
 protected:
-    void closeHandling() override;
+    void closing() override;
 };

@@ -1,15 +1,12 @@
 #include "games/GameWindow.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
 
 #include "games/CardGame.h"
 #include "platform/Twips.h"
 
 GameWindow::GameWindow(QWidget* owner, const QString& caption, const Layout& layout)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
+    : ToolWindow(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(caption);
     setFixedSize(twips::toPixels(layout.width, this), twips::toPixels(layout.height, this));
     Starts = addButton("Starts", QStringLiteral("スタート"), 120, 0, layout.startsWidth, 255);
@@ -34,23 +31,4 @@ QPushButton* GameWindow::addButton(const char* name, const QString& text, int x,
     button->setGeometry(twips::toRect(this, x, y, width, height));
     button->setAutoDefault(false);
     return button;
-}
-
-void GameWindow::reject() {
-    if (closing_) {
-        QDialog::reject();  // the close event's own hiding
-        return;
-    }
-    // Esc hides a dialog without a close event: it closes the window as every other way does.
-    close();
-}
-
-void GameWindow::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        closeHandling();
-    }
-    closing_ = true;
-    QDialog::closeEvent(event);
-    closing_ = false;
 }

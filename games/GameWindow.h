@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
-
 #include "document/Workspace.h"
 #include "games/GameTimer.h"
+#include "platform/ToolWindow.h"
 
 class QPushButton;
 namespace cards {
@@ -11,9 +10,9 @@ struct Buttons;
 }
 
 // What the two game windows share: a fixed-size modeless tool window owned by the main window,
-// whose every way of closing (the hide command, the frame, Esc) runs the game's close handling
-// once and destroys the window with its timers.
-class GameWindow : public QDialog {
+// its start and title buttons, and the timers that go with the window. Its closing() is the
+// game's close handling (which writes the hide message).
+class GameWindow : public ToolWindow {
     Q_OBJECT
 public:
     // The start button's and the hidden title button's places, in twips.
@@ -34,16 +33,7 @@ protected:
                            int height);
     // The buttons show the game's states from now on.
     void follow(cards::Buttons& buttons, QPushButton* first, QPushButton* second);
-    // The game's close handling (it writes the hide message).
-    virtual void closeHandling() = 0;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
     QtTimerSource timers_{this};
-
-private:
-    bool closing_ = false;
-    bool closed_ = false;
 };
 
 // The show/hide command of a game window of type W (constructed from the workspace and owner):

@@ -24,6 +24,6 @@ void HighLow::Toggle(Workspace& workspace, QWidget* owner, const Clock& clock, C
     toggleGameWindow<HighLow>(workspace, owner, kShown, clock, chance);
 }
 
-void HighLow::closeHandling() {
+void HighLow::closing() {
     game.Close();
 }

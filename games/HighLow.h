@@ -23,5 +23,5 @@ public:
     HighLowGame game;
 
 protected:
-    void closeHandling() override;
+    void closing() override;
 };

@@ -23,12 +23,10 @@ const QString kNotFoundTitle = QStringLiteral("検索エラー");
 
 SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& texts, int widthTwips,
                            int heightTwips)
-    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : ToolWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       workspace_(workspace),
       texts_(texts) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
     setWindowTitle(texts.caption);
     setFixedSize(twips::toPixels(widthTwips, this), twips::toPixels(heightTwips, this));
     QLabel* findLabel = addLabel("Label1(0)", kFindLabel, twipsRect(0, 120, 1575, 255));
@@ -130,21 +128,9 @@ void SearchWindow::showAndReport() {
     workspace_.setPanel(5, texts_.shown);
 }
 
-void SearchWindow::reject() {
-    if (closing_) {
-        QDialog::reject();  // the close event's own hiding
-        return;
-    }
-    // Esc hides a dialog without a close event: it closes the window as every other way does.
-    close();
-}
-
-void SearchWindow::closeEvent(QCloseEvent* event) {
+void SearchWindow::closing() {
     CompareMode = search::IgnoreCase;
     FoundPos = 0;
     SearchStart = 0;
     workspace_.setPanel(5, texts_.hidden);
-    closing_ = true;
-    QDialog::closeEvent(event);
-    closing_ = false;
 }

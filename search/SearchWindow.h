@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/ToolWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,7 +12,7 @@ class Workspace;
 // What the find and replace windows share: a modeless, fixed-size tool window owned by the main
 // window, the search string Text1, the case check box Check1, the cancel button, the fields
 // CompareMode and FoundPos, and the not-found message.
-class SearchWindow : public QDialog {
+class SearchWindow : public ToolWindow {
     Q_OBJECT
 public:
     // 0: exact; 1: letter case ignored (the state at load).
@@ -73,10 +73,8 @@ protected:
     }
     void showAndReport();
 
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    void closing() override;
 
 private:
     Texts texts_;
-    bool closing_ = false;
 };

@@ -1,6 +1,5 @@
 #include "web/GetSouceForm.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,12 +30,10 @@ const QString kWarningTitle = QStringLiteral("警告");
 }  // namespace
 
 GetSouceForm::GetSouceForm(Workspace& workspace, QWidget* owner, HttpClient& client)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindow(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       workspace_(workspace),
       client_(client) {
     setObjectName(QStringLiteral("GetSouceForm"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
     setWindowTitle(kCaption);
     setFixedSize(twips::toPixels(5820, this), twips::toPixels(510, this));
     Label1 = new QLabel(kAddress, this);
@@ -98,20 +95,6 @@ void GetSouceForm::Fetch() {
     workspace_.setPanel(5, kFetched);
 }
 
-void GetSouceForm::reject() {
-    if (closing_) {
-        QDialog::reject();  // the close event's own hiding
-        return;
-    }
-    // Esc hides a dialog without a close event: it closes the window as every other way does.
-    close();
-}
-
-void GetSouceForm::closeEvent(QCloseEvent* event) {
-    if (!closing_) {
-        workspace_.setPanel(5, kHidden);
-    }
-    closing_ = true;
-    QDialog::closeEvent(event);
-    closing_ = false;
+void GetSouceForm::closing() {
+    workspace_.setPanel(5, kHidden);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/ToolWindow.h"
 
 class HttpClient;
 class QLabel;
@@ -10,7 +10,7 @@ class Workspace;
 
 // The page source fetch: an address field and a button that puts the page's source into the
 // active document, replacing its text.
-class GetSouceForm : public QDialog {
+class GetSouceForm : public ToolWindow {
     Q_OBJECT
 public:
     GetSouceForm(Workspace& workspace, QWidget* owner, HttpClient& client);
@@ -26,11 +26,9 @@ public:
     QPushButton* GetS;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    void closing() override;
 
 private:
     Workspace& workspace_;
     HttpClient& client_;
-    bool closing_ = false;
 };

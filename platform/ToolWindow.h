@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+// A small modeless window of the main window's (find, replace, the games, the page source
+// fetch): every way of closing it — its command, its frame, Esc — runs closing() once, and the
+// window goes (it deletes itself on close).
+class ToolWindow : public QDialog {
+    Q_OBJECT
+public:
+    ToolWindow(QWidget* owner, Qt::WindowFlags flags);
+
+protected:
+    // What every way of closing does, once.
+    virtual void closing() = 0;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    bool inClose_ = false;
+    bool closed_ = false;
+};
