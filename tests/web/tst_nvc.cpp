@@ -65,7 +65,13 @@ void TestNvc::fetches() {
         QVERIFY(reply.text.isEmpty());
         QVERIFY2(reply.reason.contains(text), qPrintable(reply.reason));
     }
-    QCOMPARE(server.connections, connections);
+    if (connections == 0) {
+        QCOMPARE(server.connections, 0);  // a refused address reaches no server
+    } else {
+        // Qt may retry a request on a fresh connection when the server closed the last one.
+        QVERIFY2(server.connections >= connections && server.connections <= connections + 2,
+                 qPrintable(QString::number(server.connections)));
+    }
 }
 
 void TestNvc::slowFetchShowsProgressAndCancels() {
