@@ -69,13 +69,11 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     result.damaged = decoded.damaged;
     QTextDocument* built = newDocument();
     const QPointer<RichTextControl> self(this);
-    bool shown = false;
     const bool whole = plaindocument::fill(built, decoded, [&](int percent) {
-        if (!shown) {
+        if (document() != built) {
             loading_ = true;
             applyLock();
             attachDocument(built);
-            shown = true;
         }
         if (progress) {
             progress(percent);
@@ -89,14 +87,9 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     }
     PlainFormat = decoded.format;
     plainSource_ = std::move(decoded.lines);
-    if (shown) {
-        loading_ = false;
-        applyLock();
-        built->setUndoRedoEnabled(true);
-        emit Change();
-    } else {
-        adoptDocument(built);
-    }
+    loading_ = false;
+    applyLock();
+    adoptDocument(built);
     result.ok = true;
     return result;
 }
@@ -126,8 +119,11 @@ QTextDocument* RichTextControl::newDocument() {
 
 void RichTextControl::adoptDocument(QTextDocument* built) {
     built->setUndoRedoEnabled(true);
-    attachDocument(built);
-    moveCursor(QTextCursor::Start);
+    // A large file's document is shown already, since its first piece.
+    if (document() != built) {
+        attachDocument(built);
+        moveCursor(QTextCursor::Start);
+    }
     emit Change();
 }
 

@@ -73,9 +73,7 @@ void TextForm::Load() {
 void TextForm::OnTextChange() {
     // Lengths first, then only what edits touched: a keystroke in a large document must not copy
     // its text.
-    const bool same =
-        TextErea->TextLength() == textShen.size() && TextErea->EqualsReference(textShen);
-    TextChange = same ? kUnchanged : kChanged;
+    TextChange = TextErea->EqualsReference(textShen) ? kUnchanged : kChanged;
     if (activated_) {
         updateTextCommands(TextErea->IsEmpty());
     }

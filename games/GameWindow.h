@@ -40,12 +40,7 @@ protected:
 // hides (destroys) a visible one, else shows a new one and says so in panel 5.
 template <typename W, typename... Args>
 void toggleGameWindow(Workspace& workspace, QWidget* owner, const QString& shown, Args&... args) {
-    if (auto* open = owner->findChild<W*>(QString(), Qt::FindDirectChildrenOnly);
-        open && open->isVisible()) {
-        open->close();
-        return;
+    if (toggleToolWindow<W>(owner, [&] { (new W(workspace, owner, args...))->show(); })) {
+        workspace.setPanel(5, shown);
     }
-    auto* window = new W(workspace, owner, args...);
-    window->show();
-    workspace.setPanel(5, shown);
 }

@@ -20,3 +20,16 @@ private:
     bool inClose_ = false;
     bool closed_ = false;
 };
+
+// The show/hide command of a tool window of type W owned by owner: closes the one that is open,
+// else makes one with make() (which shows it); true when it made one.
+template <typename W, typename Make>
+bool toggleToolWindow(QWidget* owner, Make make) {
+    if (auto* open = owner->findChild<W*>(QString(), Qt::FindDirectChildrenOnly);
+        open && open->isVisible()) {
+        open->close();
+        return false;
+    }
+    make();
+    return true;
+}

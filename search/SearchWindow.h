@@ -65,11 +65,7 @@ protected:
     // it and reports so.
     template <typename Window>
     static void toggle(Workspace& workspace, QWidget* owner) {
-        if (auto* open = owner->findChild<Window*>(QString(), Qt::FindDirectChildrenOnly)) {
-            open->close();
-            return;
-        }
-        (new Window(workspace, owner))->showAndReport();
+        toggleToolWindow<Window>(owner, [&] { (new Window(workspace, owner))->showAndReport(); });
     }
     void showAndReport();
 

@@ -52,13 +52,10 @@ GetSouceForm::GetSouceForm(Workspace& workspace, QWidget* owner, HttpClient& cli
 }
 
 void GetSouceForm::Toggle(Workspace& workspace, QWidget* owner, HttpClient& client) {
-    if (auto* open = owner->findChild<GetSouceForm*>(QString(), Qt::FindDirectChildrenOnly);
-        open && open->isVisible()) {
-        open->close();
-        return;
+    if (toggleToolWindow<GetSouceForm>(
+            owner, [&] { (new GetSouceForm(workspace, owner, client))->show(); })) {
+        workspace.setPanel(5, kShown);
     }
-    (new GetSouceForm(workspace, owner, client))->show();
-    workspace.setPanel(5, kShown);
 }
 
 void GetSouceForm::Fetch() {

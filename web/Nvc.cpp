@@ -74,12 +74,9 @@ QByteArray charsetIn(const QByteArray& text) {
 }
 }  // namespace
 
-Nvc::Nvc(QWidget* dialogParent)
-    : dialogParent_(dialogParent), manager_(new QNetworkAccessManager) {}
+Nvc::Nvc(QWidget* dialogParent) : dialogParent_(dialogParent) {}
 
-Nvc::~Nvc() {
-    delete manager_;
-}
+Nvc::~Nvc() = default;
 
 QString Nvc::decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const bool bom = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
@@ -109,6 +106,10 @@ HttpClient::Reply Nvc::OpenURL(const QString& address, qint64 cap) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
+    if (!manager_) {
+        // Made on the first fetch: the start of the program does not pay for the network.
+        manager_ = std::make_unique<QNetworkAccessManager>();
+    }
     const QPointer<QNetworkReply> reply = manager_->get(request);
 
     QByteArray body;

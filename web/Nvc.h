@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class QNetworkAccessManager;
 class QWidget;
@@ -49,7 +50,7 @@ public:
 
 private:
     QWidget* dialogParent_;
-    QNetworkAccessManager* manager_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
     int idleMs_ = 15000;
     int totalMs_ = 60000;
     int progressDelayMs_ = 500;
