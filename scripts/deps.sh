@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-webengine-dev libqt6webenginewidgets6
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth xdotool libxdamage-dev libxtst-dev
   poppler-utils

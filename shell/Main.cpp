@@ -25,6 +25,7 @@
 #include "shell/DocumentRegistry.h"
 #include "shell/StatusPanels.h"
 #include "shell/ToolControl.h"
+#include "web/ViewControl.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     NS->setObjectName(QStringLiteral("NS"));
     NS->setInterval(10);
     inputSupport_ = new InputSupport(*this, Picture3, NList, NCommand, NS, this);
+    preview_ = std::make_unique<ViewControl>(*this);
 
     resize(twips::toPixels(8835, this), twips::toPixels(4995, this));
     bindCommands();
@@ -190,6 +192,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
 }
 
 Main::~Main() {
+    preview_.reset();
     // The documents go before the registry they would report to.
     disconnect(frame_, nullptr, this, nullptr);
     for (QMdiSubWindow* window : frame_->subWindowList()) {
@@ -399,6 +402,8 @@ void Main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The preview goes with the main window, its file with it.
+    preview_->Close();
     const QList<TextForm*> forms = registry_->documents();
     for (TextForm* form : forms) {
         form->Unregister();

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "document/Workspace.h"
 #include "platform/Chance.h"
@@ -22,6 +23,7 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class StatusPanels;
+class ViewControl;
 
 // The application's frame: menus, toolbar, tab strip, document list, input support panel, status
 // bar and every document window. It runs the start-up sequence, keeps the clock, lays its panels
@@ -79,6 +81,7 @@ public:
     QMdiArea* frame() const { return frame_; }
     DocumentRegistry& registry() const { return *registry_; }
     InputSupport& inputSupport() const { return *inputSupport_; }
+    ViewControl& preview() const { return *preview_; }
 
     StatusPanels* Bar1;
     QToolBar* Toolbar1;
@@ -130,6 +133,7 @@ private:
     DocumentRegistry* registry_ = nullptr;
     InputSupport* inputSupport_ = nullptr;
     Recovery* recovery_ = nullptr;
+    std::unique_ptr<ViewControl> preview_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, Command> commands_;

@@ -14,6 +14,7 @@
 #include "shell/Main.h"
 #include "shell/MenuControl.h"
 #include "web/GetSouceForm.h"
+#include "web/ViewControl.h"
 
 void Main::bindCommands() {
     Workspace& ws = *this;
@@ -65,22 +66,11 @@ void Main::bindCommands() {
     both("VersionInfomation", nullptr, [this] { MenuControl::About(*this); });
 
     both("Sien", "ToolSien", [this] { inputSupport().Sien(); });
-    // The preview toggle sets its button from its menu check mark; until that command exists, a
-    // click leaves the button as the check mark says.
-    bind(QStringLiteral("ToolViewer"), [this] {
-        setCommandChecked(QStringLiteral("ToolViewer"),
-                          isCommandChecked(QStringLiteral("HtmlView")));
-    });
+    both("HtmlView", "ToolViewer", [this] { preview_->Toggle(); });
 
     both("BJ", nullptr, [this] { BlackJack::Toggle(*this, this, clock_, chance_); });
     both("HL", nullptr, [this] { HighLow::Toggle(*this, this, clock_, chance_); });
 
     both("GetSouce", nullptr, [this] { GetSouceForm::Toggle(*this, this, nvc_); });
     both("VersionChecks", nullptr, [this] { MenuControl::VersionChecks(*this); });
-
-    // Commands that arrive with their own windows and files; bound here so that their doors
-    // exist and do nothing yet.
-    for (const char* name : {"HtmlView"}) {
-        bind(QString::fromLatin1(name), [] {});
-    }
 }

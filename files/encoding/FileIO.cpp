@@ -301,4 +301,47 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* error, Outcom
     return ok;
 }
 
+namespace {
+FileStamp stampFrom(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.isFile = S_ISREG(st.st_mode);
+    return stamp;
+}
+}  // namespace
+
+FileStamp stampOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return stampFrom(st);
+}
+
+bool createNewFile(const QString& path, QByteArrayView bytes, FileStamp* stamp, QString* error,
+                   bool* taken) {
+    *taken = false;
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL fails on any existing name, a symlink included, so nothing is followed.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *taken = errno == EEXIST;
+        *error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool ok = writeFully(fd, bytes.data(), bytes.size()) && ::fstat(fd, &st) == 0;
+    const int code = errno;
+    if (::close(fd) != 0 || !ok) {
+        *error = systemError(ok ? errno : code);
+        ::unlink(name.constData());
+        return false;
+    }
+    *stamp = stampFrom(st);
+    return true;
+}
+
 }  // namespace fileio

@@ -67,4 +67,22 @@ private:
 bool writeFile(const QString& path, QByteArrayView bytes, QString* error,
                Outcome* outcome = nullptr);
 
+// What is at a path, as lstat() sees it: a file written by this program is recognised by it
+// later (the same file, neither changed nor replaced since).
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;  // -1: nothing there
+    qint64 modifiedNs = 0;
+    bool isFile = false;  // a regular file (a symlink is not one)
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
+
+// Creates path as a new file holding bytes. Whatever already has that name (a file, a folder, a
+// symlink, even a dangling one) is left alone: the call fails with *taken set. On failure the
+// reason is in *error and no partial file is left; on success *stamp describes the new file.
+bool createNewFile(const QString& path, QByteArrayView bytes, FileStamp* stamp, QString* error,
+                   bool* taken);
+
 }  // namespace fileio

@@ -1,0 +1,463 @@
+// The HTML preview in a real browser view, started as the user starts it. Waits go through
+// signal spies: the engine's navigations slow down badly under QTest::qWait.
+#include <sys/stat.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "../support/MainFixture.h"
+#include "web/BrowserView.h"
+#include "web/ViewControl.h"
+#include "web/Viewer.h"
+
+namespace {
+const QString kShownText = QStringLiteral("HTMLプレビューを表示しました。");
+const QString kHiddenText = QStringLiteral("HTMLプレビューを非表示にしました。");
+
+QByteArray page(const QString& title, const QString& body) {
+    return ("<html><head><title>" + title + "</title></head><body>" + body + "</body></html>")
+        .toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes and modification time, to the nanosecond.
+QString fingerprint(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return QStringLiteral("missing");
+    }
+    return QString::fromLatin1(readFile(path).toHex()) +
+           QStringLiteral(" @%1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
+QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// Forwards to the main window and keeps every panel 5 text written.
+class RecordingWorkspace final : public Workspace {
+public:
+    explicit RecordingWorkspace(Main& main) : m(main) {}
+    Main& m;
+    QStringList panel5;
+
+    TextForm* activeDocument() const override { return m.activeDocument(); }
+    void setPanel(int number, const QString& text) override {
+        if (number == 5) {
+            panel5 << text;
+        }
+        m.setPanel(number, text);
+    }
+    QString panel(int number) const override { return m.panel(number); }
+    Prompter& prompter() override { return m.prompter(); }
+    void setCommandEnabled(const QString& n, bool e) override { m.setCommandEnabled(n, e); }
+    bool isCommandEnabled(const QString& n) const override { return m.isCommandEnabled(n); }
+    void setCommandChecked(const QString& n, bool c) override { m.setCommandChecked(n, c); }
+    bool isCommandChecked(const QString& n) const override { return m.isCommandChecked(n); }
+    TextForm* createDocumentWindow() override { return m.createDocumentWindow(); }
+    int raiseTabSerial() override { return m.raiseTabSerial(); }
+    int raiseUntitledSerial() override { return m.raiseUntitledSerial(); }
+    void registerDocument(TextForm* f, const QString& k, const QString& c) override {
+        m.registerDocument(f, k, c);
+    }
+    void showDocument(TextForm* f) override { m.showDocument(f); }
+    void renameDocument(TextForm* f, const QString& c) override { m.renameDocument(f, c); }
+    void selectDocument(TextForm* f) override { m.selectDocument(f); }
+    void unregisterDocument(const QString& k) override { m.unregisterDocument(k); }
+};
+
+// A main window with documents on disk, and the preview as its command runs it.
+struct PreviewFixture {
+    MainFixture f;
+    QTemporaryDir dir;
+
+    ViewControl& preview() { return f.m().preview(); }
+    Viewer* viewer() { return preview().viewer(); }
+    QWebEngineView* view() {
+        return viewer() ? qobject_cast<QWebEngineView*>(viewer()->Web) : nullptr;
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    // Writes the file and opens it as a document.
+    void openFile(const QString& name, const QByteArray& bytes) {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        writeFile(file, bytes);
+        f.open(file);
+    }
+    // Waits for the current navigation to end.
+    bool loaded(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(20000); }
+    // Shows the preview and waits for the page, title included.
+    bool showAndLoad(const QString& title) {
+        f.clickTool("ToolViewer");
+        return viewer() && waitTitle(title);
+    }
+    bool waitTitle(const QString& title) {
+        const QString caption = title + QStringLiteral(" - HTMLプレビュー");
+        QSignalSpy spy(viewer(), &QWidget::windowTitleChanged);
+        while (viewer()->windowTitle() != caption) {
+            if (!spy.wait(20000)) {
+                qWarning() << "caption stayed" << viewer()->windowTitle();
+                return false;
+            }
+        }
+        return true;
+    }
+    // Presses 再表示 and waits for the page to load.
+    bool review() {
+        QSignalSpy spy(view(), &QWebEngineView::loadFinished);
+        QTest::mouseClick(viewer()->ReView, Qt::LeftButton);
+        return loaded(spy);
+    }
+    // The value of a script run in the page.
+    QVariant js(const QString& script) {
+        QVariant result;
+        QEventLoop loop;
+        view()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return result;
+    }
+    QString bodyText() {
+        return js(QStringLiteral("document.body.innerText")).toString().trimmed();
+    }
+};
+}  // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheSavedPageWithItsPicture();
+    void isASnapshotUntilReview();
+    void keepsClearOfForeignFiles_data();
+    void keepsClearOfForeignFiles();
+    void switchingDocumentsRemovesOnlyWhatWasWritten();
+    void neverSavedDocuments();
+    void scriptDialogsDoNotBlock();
+    void closing_data();
+    void closing();
+    void accessibleToggle();
+    void withoutDocumentReviewBeeps();
+    void writeFailureIsReported();
+    void missingBrowserIsReported();
+    void mainWindowCloseTakesThePreview();
+};
+
+void TestPreview::showsTheSavedPageWithItsPicture() {
+    PreviewFixture t;
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(t.path("pic.png")));
+    const QByteArray html = page("Top", "<p>日本語の本文</p><img id=pic src=\"pic.png\">");
+    t.openFile("index.html", html);
+    QVERIFY(t.showAndLoad("Top"));
+    QVERIFY(t.f.checked("HtmlView"));
+    QVERIFY(t.f.checked("ToolViewer"));
+    QCOMPARE(t.f.panel(5), kShownText);
+    // Written beside the document, in UTF-8 with a BOM, the text followed by CR LF.
+    QCOMPARE(t.preview().shownPath(), t.path("view.html"));
+    QCOMPARE(readFile(t.path("view.html")), "\xEF\xBB\xBF" + html + "\r\n");
+    QCOMPARE(t.preview().files().ViewFolder, t.dir.path() + "/");
+    QCOMPARE(t.bodyText(), QString("日本語の本文"));
+    QTRY_COMPARE(t.js("document.getElementById('pic').naturalWidth").toInt(), 7);
+    QTRY_COMPARE(t.viewer()->State->text(), QString("完了"));
+    // Hidden by the command: the file goes with the window.
+    t.f.clickTool("ToolViewer");
+    QVERIFY(!t.f.checked("HtmlView"));
+    QVERIFY(!t.f.checked("ToolViewer"));
+    QCOMPARE(t.f.panel(5), kHiddenText);
+    QVERIFY(!QFile::exists(t.path("view.html")));
+    QCOMPARE(listing(t.dir.path()), QStringList({"index.html", "pic.png"}));
+}
+
+void TestPreview::isASnapshotUntilReview() {
+    PreviewFixture t;
+    t.openFile("a/index.html", page("A", "first"));
+    QVERIFY(t.showAndLoad("A"));
+    t.f.editor()->SetText(QString::fromUtf8(page("A2", "second")));
+    QCOMPARE(t.bodyText(), QString("first"));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("A2"));
+    QCOMPARE(t.bodyText(), QString("second"));
+    // Another document, then 再表示: that document is shown, from its own folder.
+    t.openFile("b/index.html", page("B", "other"));
+    QCOMPARE(t.bodyText(), QString("second"));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("B"));
+    QCOMPARE(t.preview().shownPath(), t.path("b/view.html"));
+    QCOMPARE(t.preview().files().ViewFolder, t.path("b") + "/");
+    // Hidden and shown again: a fresh window that writes and loads anew.
+    t.f.choose("HtmlView");
+    QVERIFY(!QFile::exists(t.path("a/view.html")));
+    QVERIFY(!QFile::exists(t.path("b/view.html")));
+    t.f.editor()->SetText(QString::fromUtf8(page("B2", "again")));
+    t.f.choose("HtmlView");
+    QVERIFY(t.viewer());
+    QCOMPARE(t.viewer()->windowTitle(), QString(" HTMLプレビュー"));
+    QVERIFY(t.waitTitle("B2"));
+    QCOMPARE(t.bodyText(), QString("again"));
+}
+
+void TestPreview::keepsClearOfForeignFiles_data() {
+    QTest::addColumn<QString>("document");  // the document's file name
+    QTest::addColumn<bool>("foreign");      // another view.html is in its folder
+    QTest::addColumn<bool>("symlink");      // view.html is a symlink to a file elsewhere
+    QTest::newRow("someone's view.html") << "index.html" << true << false;
+    QTest::newRow("the document is view.html") << "view.html" << false << false;
+    QTest::newRow("view.html is a symlink") << "index.html" << false << true;
+}
+
+void TestPreview::keepsClearOfForeignFiles() {
+    QFETCH(QString, document);
+    QFETCH(bool, foreign);
+    QFETCH(bool, symlink);
+    PreviewFixture t;
+    QTemporaryDir elsewhere;
+    const QString target = QDir(elsewhere.path()).filePath("target.html");
+    writeFile(target, "not to be touched");
+    if (foreign) {
+        writeFile(t.path("view.html"), page("Foreign", "someone else's"));
+    }
+    if (symlink) {
+        QVERIFY(QFile::link(target, t.path("view.html")));
+    }
+    QImage picture(3, 2, QImage::Format_RGB32);
+    QVERIFY(picture.save(t.path("pic.png")));
+    t.openFile(document, page("Mine", "<img id=pic src=pic.png>"));
+    const QStringList before = listing(t.dir.path());
+    const QString viewBefore = fingerprint(t.path("view.html"));
+    const QString targetBefore = fingerprint(target);
+
+    QVERIFY(t.showAndLoad("Mine"));
+    const QString written = t.preview().shownPath();
+    QCOMPARE(QFileInfo(written).absolutePath(), t.dir.path());
+    QVERIFY(written != t.path("view.html"));
+    QTRY_COMPARE(t.js("document.getElementById('pic').naturalWidth").toInt(), 3);
+    QCOMPARE(fingerprint(t.path("view.html")), viewBefore);
+    t.f.editor()->SetText(QString::fromUtf8(page("Mine2", "")));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("Mine2"));
+    QCOMPARE(t.preview().shownPath(), written);
+    QCOMPARE(fingerprint(t.path("view.html")), viewBefore);
+    t.viewer()->close();
+    QCOMPARE(fingerprint(t.path("view.html")), viewBefore);
+    QCOMPARE(fingerprint(target), targetBefore);
+    QCOMPARE(listing(t.dir.path()), before);
+}
+
+void TestPreview::switchingDocumentsRemovesOnlyWhatWasWritten() {
+    PreviewFixture t;
+    t.openFile("a/index.html", page("A", ""));
+    QVERIFY(t.showAndLoad("A"));
+    // The other folder has a view.html of its own; the close must not take it for the preview's.
+    QVERIFY(QDir().mkpath(t.path("b")));
+    writeFile(t.path("b/view.html"), "kept");
+    t.openFile("b/index.html", page("B", ""));
+    const QString kept = fingerprint(t.path("b/view.html"));
+    t.viewer()->close();
+    QVERIFY(!QFile::exists(t.path("a/view.html")));
+    QCOMPARE(listing(t.path("a")), QStringList({"index.html"}));
+    QCOMPARE(fingerprint(t.path("b/view.html")), kept);
+    // A preview file the user changed since is theirs: neither rewritten nor deleted.
+    t.f.clickTool("ToolViewer");
+    QVERIFY(t.waitTitle("B"));
+    const QString mine = t.preview().shownPath();
+    QCOMPARE(mine, t.path("b/view-2.html"));
+    writeFile(mine, "edited by the user");
+    QVERIFY(t.review());
+    QCOMPARE(t.preview().shownPath(), t.path("b/view-3.html"));
+    t.f.choose("HtmlView");
+    QCOMPARE(readFile(mine), QByteArray("edited by the user"));
+    QVERIFY(!QFile::exists(t.path("b/view-3.html")));
+}
+
+void TestPreview::neverSavedDocuments() {
+    // The program's folder when it can be written; the user's own folder otherwise.
+    QTemporaryDir program, user;
+    for (const bool writable : {true, false}) {
+        const QString programFolder = writable ? program.path() : program.path() + "/missing";
+        const QString userFolder = QDir(user.path()).filePath("zephalt-editor");
+        PreviewFiles files({programFolder, userFolder});
+        QString failed, error;
+        const QString path = files.write(QString(), "本文", &failed, &error);
+        QCOMPARE(path, QDir(writable ? programFolder : userFolder).filePath("view.html"));
+        QCOMPARE(readFile(path), QByteArray("\xEF\xBB\xBF本文\r\n"));
+        QVERIFY(files.ViewFolder.isEmpty());
+        if (!writable) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(userFolder).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0700u);
+        }
+        files.removeAll();
+        QVERIFY(!QFile::exists(path));
+    }
+    // Through the command: the untitled document of a new window goes beside the program.
+    PreviewFixture t;
+    t.f.editor()->SetText(QString::fromUtf8(page("Untitled", "")));
+    QVERIFY(t.showAndLoad("Untitled"));
+    const QString written = t.preview().shownPath();
+    QCOMPARE(QFileInfo(written).absolutePath(), QCoreApplication::applicationDirPath());
+    t.f.choose("HtmlView");
+    QVERIFY(!QFile::exists(written));
+}
+
+void TestPreview::scriptDialogsDoNotBlock() {
+    PreviewFixture t;
+    t.openFile("index.html", page("Before",
+                                  "<script>alert('こんにちは'); confirm('続けますか'); "
+                                  "document.title = 'After';</script>"));
+    QVERIFY(t.showAndLoad("After"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(t.js("document.title").toString(), QString("After"));
+}
+
+void TestPreview::closing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu item") << "menu";
+    QTest::newRow("frame") << "frame";
+    QTest::newRow("Esc") << "esc";
+}
+
+void TestPreview::closing() {
+    QFETCH(QString, how);
+    PreviewFixture t;
+    RecordingWorkspace recording(t.f.m());
+    ViewControl preview(recording);
+    t.openFile("index.html", page("Top", ""));
+    preview.Toggle();
+    QVERIFY(preview.viewer());
+    QVERIFY(t.f.checked("HtmlView") && t.f.checked("ToolViewer"));
+    QCOMPARE(recording.panel5, QStringList({kShownText}));
+    const QString written = preview.shownPath();
+    QVERIFY(QFile::exists(written));
+    recording.panel5.clear();
+    if (how == "menu") {
+        preview.Toggle();
+    } else if (how == "frame") {
+        preview.viewer()->close();
+    } else {
+        QTest::keyClick(preview.viewer(), Qt::Key_Escape);
+    }
+    QVERIFY(!t.f.checked("HtmlView"));
+    QVERIFY(!t.f.checked("ToolViewer"));
+    QCOMPARE(recording.panel5, QStringList({kHiddenText}));
+    QVERIFY(!QFile::exists(written));
+    QTRY_VERIFY(!preview.viewer());
+}
+
+void TestPreview::accessibleToggle() {
+    // A screen reader's toggle of the toolbar button does what a click does.
+    PreviewFixture t;
+    t.openFile("index.html", page("Top", ""));
+    QWidget* button = t.f.m().Toolbar1->widgetForAction(t.f.m().command("ToolViewer"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_VERIFY(t.viewer());
+    QVERIFY(t.waitTitle("Top"));
+    QVERIFY(t.f.checked("HtmlView") && t.f.checked("ToolViewer"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_VERIFY(!t.f.checked("HtmlView") && !t.f.checked("ToolViewer"));
+    QCOMPARE(t.f.panel(5), kHiddenText);
+    QVERIFY(!QFile::exists(t.path("view.html")));
+}
+
+void TestPreview::withoutDocumentReviewBeeps() {
+    PreviewFixture t;
+    t.openFile("index.html", page("Top", "kept"));
+    QVERIFY(t.showAndLoad("Top"));
+    const QString written = t.preview().shownPath();
+    for (TextForm* form : t.f.m().registry().documents()) {
+        form->close();
+    }
+    QVERIFY(!t.f.m().activeDocument());
+    QVERIFY(!t.f.enabled("HtmlView") && !t.f.enabled("ToolViewer"));
+    const int beeps = t.f.prompter.beeps;
+    QTest::mouseClick(t.viewer()->ReView, Qt::LeftButton);
+    QCOMPARE(t.f.prompter.beeps, beeps + 1);
+    QCOMPARE(t.bodyText(), QString("kept"));
+    QVERIFY(QFile::exists(written));
+    t.viewer()->close();
+    QVERIFY(!QFile::exists(written));
+    QVERIFY(!t.f.checked("HtmlView") && !t.f.checked("ToolViewer"));
+}
+
+void TestPreview::writeFailureIsReported() {
+    PreviewFixture t;
+    t.openFile("gone/index.html", page("Top", ""));
+    QVERIFY(QDir(t.path("gone")).removeRecursively());
+    t.f.prompter.asked.clear();
+    t.f.clickTool("ToolViewer");
+    QVERIFY(t.viewer());
+    QCOMPARE(t.f.prompter.asked.size(), 1);
+    QCOMPARE(t.f.prompter.asked[0].title, QString("警告"));
+    QVERIFY(t.f.prompter.asked[0].text.contains(t.path("gone/view.html")));
+    QVERIFY(t.f.prompter.asked[0].text.contains("ファイルまたはフォルダが見つかりません。"));
+    QVERIFY(t.preview().shownPath().isEmpty());
+    t.f.clickTool("ToolViewer");
+}
+
+void TestPreview::missingBrowserIsReported() {
+    PreviewFixture t;
+    ViewControl preview(t.f.m(), PreviewFiles::defaultPlaces(), t.path("no-browser.so"));
+    preview.Toggle();
+    QVERIFY(!preview.viewer());
+    QVERIFY(!t.f.checked("HtmlView") && !t.f.checked("ToolViewer"));
+    QCOMPARE(t.f.prompter.asked.size(), 1);
+    QCOMPARE(t.f.prompter.asked[0].title, QString("警告"));
+    QVERIFY(t.f.prompter.asked[0].text.startsWith("HTMLプレビューを表示できませんでした。"));
+    QVERIFY(t.f.prompter.asked[0].text.contains(t.path("no-browser.so")));
+    QVERIFY(listing(t.dir.path()).isEmpty());
+}
+
+void TestPreview::mainWindowCloseTakesThePreview() {
+    PreviewFixture t;
+    t.openFile("index.html", page("Top", ""));
+    t.f.type("x");
+    QVERIFY(t.showAndLoad("Top"));
+    const QString written = t.preview().shownPath();
+    // Refused by the document: everything stays.
+    t.f.prompter.answers.enqueue(Prompter::Answer::No);
+    QVERIFY(!t.f.m().close());
+    QVERIFY(t.viewer() && t.viewer()->isVisible());
+    QVERIFY(QFile::exists(written));
+    // Agreed: the preview goes, and its file.
+    t.f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    QVERIFY(t.f.m().close());
+    QVERIFY(!t.viewer() || !t.viewer()->isVisible());
+    QVERIFY(!QFile::exists(written));
+}
+
+int main(int argc, char** argv) {
+    // As the program does: the engine shares OpenGL contexts with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestPreview test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_preview.moc"

@@ -1,0 +1,125 @@
+#include "web/PreviewFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+const QString kNoUserFolder = QStringLiteral("プレビュー用のフォルダ %1 を作れませんでした。");
+const QString kNoFreeName = QStringLiteral("同じ名前のファイルがすでにあります。");
+constexpr int kMaxNames = 1000;
+
+// view.html, then view-2.html, view-3.html...
+QString nameAt(int n) {
+    return n == 1 ? QString::fromLatin1(PreviewFiles::kFileName)
+                  : QStringLiteral("view-%1.html").arg(n);
+}
+
+// A folder of this user's alone, made if missing; false when what has that name is not one.
+bool ensurePrivateFolder(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), 0700);
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+}  // namespace
+
+PreviewFiles::Places PreviewFiles::defaultPlaces() {
+    return {QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                QStringLiteral("/zephalt-editor")};
+}
+
+PreviewFiles::PreviewFiles(Places places) : places_(std::move(places)) {}
+
+PreviewFiles::~PreviewFiles() {
+    removeAll();
+}
+
+QString PreviewFiles::folderFor(const QString& documentPath) const {
+    if (!documentPath.isEmpty()) {
+        return QFileInfo(documentPath).absolutePath();
+    }
+    const QByteArray program = QFile::encodeName(places_.programFolder);
+    if (!places_.programFolder.isEmpty() && ::access(program.constData(), W_OK | X_OK) == 0) {
+        return places_.programFolder;
+    }
+    return places_.userFolder;
+}
+
+bool PreviewFiles::ownedNow(const Written& file) const {
+    return fileio::stampOf(file.path) == file.stamp;
+}
+
+void PreviewFiles::forgetChanged() {
+    std::erase_if(files_, [this](const Written& file) { return !ownedNow(file); });
+}
+
+bool PreviewFiles::owns(const QString& path) const {
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const Written& file) { return file.path == path && ownedNow(file); });
+}
+
+QString PreviewFiles::write(const QString& documentPath, const QString& text, QString* failedPath,
+                            QString* error) {
+    forgetChanged();
+    const QString folder = folderFor(documentPath);
+    if (folder == places_.userFolder && !ensurePrivateFolder(folder)) {
+        *failedPath = folder;
+        *error = kNoUserFolder.arg(folder);
+        return {};
+    }
+    const QByteArray bytes =
+        QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8() + QByteArrayLiteral("\r\n");
+
+    // The preview already written into this folder is replaced by the new one, under its name.
+    QStringList names;
+    const auto mine = std::find_if(files_.begin(), files_.end(), [&](const Written& file) {
+        return QFileInfo(file.path).absolutePath() == folder;
+    });
+    if (mine != files_.end()) {
+        names << QFileInfo(mine->path).fileName();
+        QFile::remove(mine->path);
+        files_.erase(mine);
+    }
+    for (int n = 1; n <= kMaxNames; ++n) {
+        if (!names.contains(nameAt(n))) {
+            names << nameAt(n);
+        }
+    }
+
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        fileio::FileStamp stamp;
+        bool taken = false;
+        if (fileio::createNewFile(path, bytes, &stamp, error, &taken)) {
+            files_.push_back({path, stamp});
+            if (!documentPath.isEmpty()) {
+                ViewFolder = folder + QLatin1Char('/');
+            }
+            return path;
+        }
+        if (!taken) {
+            *failedPath = path;
+            return {};
+        }
+    }
+    *failedPath = QDir(folder).filePath(nameAt(1));
+    *error = kNoFreeName;
+    return {};
+}
+
+void PreviewFiles::removeAll() {
+    for (const Written& file : files_) {
+        if (ownedNow(file)) {
+            QFile::remove(file.path);
+        }
+    }
+    files_.clear();
+}
