@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "platform/Twips.h"
 #include "web/BrowserView.h"
@@ -54,6 +55,10 @@ Viewer::Viewer(ViewControl& control, BrowserView& browser)
         setWindowTitle(title + kCaptionAfterTitle);
     };
     connect(ReView, &QPushButton::clicked, this, [this] { control_.ReView(); });
+    // Esc closes the window as it closes the other tool windows, also while the page has the
+    // keyboard (the page would keep the key to itself).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void Viewer::closing() {

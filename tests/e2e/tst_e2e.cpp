@@ -1,7 +1,8 @@
 // The real program under Xvfb, driven by real key presses (xdotool): type two lines, save them
 // through the real save dialog reached from the file menu by its access key, check the bytes on
 // disk, and leave through the menu again (up from its first item wraps to 終了). And unsaved
-// typing that outlives the program killed or told to end, restored at the next start.
+// typing that outlives the program killed or told to end, restored at the next start. And the
+// HTML preview shown and hidden with its toolbar button.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -51,15 +52,17 @@ void keys(const QStringList& names) {
 // The editor as a child process with a home of its own.
 struct Editor {
     QProcess process;
-    explicit Editor(const QString& home) {
+    explicit Editor(const QString& home, const QStringList& files = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("XDG_STATE_HOME"));
         env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // The browser engine's own teardown frees with a mismatched size (not ours to mend).
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("detect_leaks=0:new_delete_type_mismatch=0"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(ZEPHALT_EXECUTABLE), {});
+        process.start(QStringLiteral(ZEPHALT_EXECUTABLE), files);
     }
     ~Editor() {
         if (process.state() != QProcess::NotRunning) {
@@ -106,6 +109,7 @@ private slots:
     void pasteATableFromTheClipboard();
     void unsavedWorkSurvivesTheEnd_data();
     void unsavedWorkSurvivesTheEnd();
+    void previewFromTheToolbar();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -212,6 +216,62 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
     QCOMPARE(QDir(dir.filePath(".local/state/zephalt-editor"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestEndToEnd::previewFromTheToolbar() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("index.html"));
+    {
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "<html><head><title>Top</title></head><body><p>\xE6\x9C\xAC\xE6\x96\x87"
+            "</p></body></html>");
+    }
+    const auto listing = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    Editor run(dir.path(), {page});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    // The last toolbar button, HTMLプレビュ: its centre in the main window (Fusion style, 16 px
+    // pictures, 18 buttons and 7 separators before it).
+    const auto clickPreviewButton = [&] {
+        xdotool({"mousemove", "--window", main, "432", "31"});
+        QTest::qWait(200);
+        xdotool({"click", "1"});
+    };
+    const QString caption = QStringLiteral("Top - HTMLプレビュー");
+    for (const bool byEsc : {true, false}) {
+        clickPreviewButton();
+        const QString preview = waitForWindow(caption);
+        QVERIFY2(!preview.isEmpty(), "the toolbar button shows the page, titled by its <title>");
+        QCOMPARE(listing(), QStringList({"index.html", "view.html"}));
+        if (byEsc) {
+            // Closed from the window itself: the button is released, so the next click shows.
+            QTest::qWait(1000);
+            xdotool({"windowfocus", "--sync", preview});
+            keys({"Escape"});
+        } else {
+            // Without a window manager the preview opens over the toolbar: moved out of the way.
+            xdotool({"windowmove", "--sync", preview, "600", "500"});
+            clickPreviewButton();
+        }
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return xdotool({"search", "--onlyvisible", "--name", caption}).isEmpty();
+                     },
+                     10000),
+                 byEsc ? "Esc in the preview closes it" : "the toolbar button hides the preview");
+        QCOMPARE(listing(), QStringList({"index.html"}));
+    }
+    exitThroughTheMenu(main);
+    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(listing(), QStringList({"index.html"}));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
