@@ -34,9 +34,6 @@ void scheduleExitWhenShown() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The preview's browser engine, loaded later, shares OpenGL contexts with the window: this
-    // must be said before the application starts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephalt Editor"));
     QApplication::setApplicationVersion(QStringLiteral("2.1"));

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
+
 #include "platform/Prompter.h"
 
 // Answers every question at once (OK, or No), so that a warning never stops a timed run.
 class SilentPrompter final : public Prompter {
 public:
-    Answer message(QWidget*, const QString&, const QString&, Icon, Buttons buttons) override {
+    // The last message "shown", for a benchmark to say why a run failed.
+    QString last;
+    Answer message(QWidget*, const QString& text, const QString&, Icon, Buttons buttons) override {
+        last = text;
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
     bool openFile(QWidget*, FileRequest&) override { return false; }

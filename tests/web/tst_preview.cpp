@@ -453,8 +453,6 @@ void TestPreview::mainWindowCloseTakesThePreview() {
 }
 
 int main(int argc, char** argv) {
-    // As the program does: the engine shares OpenGL contexts with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestPreview test;
     return QTest::qExec(&test, argc, argv);

@@ -1,13 +1,21 @@
 // The browser view plugin: a QWebEngineView that loads the preview file and reports its status
 // text and title. Loaded by the preview on first use, so that the engine costs nothing until then.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QObject>
+#include <QOpenGLContext>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "web/BrowserView.h"
+
+// QtGui's context that every OpenGL context shares with (exported, declared only privately).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 const QString kLoading = QStringLiteral("ページを読み込んでいます…");
@@ -101,6 +109,25 @@ QString missingPart() {
     }
     return {};
 }
+
+// The engine draws through OpenGL contexts shared with the application's. The application is
+// not asked to share its contexts from its start (on X that alone costs some 60 ms of every
+// start-up), and the engine does not set sharing up when it is loaded late, as here: set up the
+// shared context now, before the first view, as the engine would have at start-up. Where the
+// platform has no OpenGL (offscreen) the engine renders without it.
+void shareOpenGLContexts() {
+    if (qt_gl_global_share_context()) {
+        return;
+    }
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        delete context;
+        return;
+    }
+    qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 }  // namespace
 
 class WebBrowserFactory final : public QObject, public BrowserFactory {
@@ -113,6 +140,7 @@ public:
             *error = kNoHelper.arg(missing);
             return nullptr;
         }
+        shareOpenGLContexts();
         return new WebBrowser(parent);
     }
 };
