@@ -31,9 +31,14 @@ bool ensurePrivateFolder(const QString& folder) {
 }  // namespace
 
 PreviewFiles::Places PreviewFiles::defaultPlaces() {
-    return {QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                QStringLiteral("/zephalt-editor")};
+    return {QCoreApplication::applicationDirPath(), QString()};
+}
+
+QString PreviewFiles::userFolder() const {
+    return places_.userFolder.isEmpty()
+               ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                     QStringLiteral("/zephalt-editor")
+               : places_.userFolder;
 }
 
 PreviewFiles::PreviewFiles(Places places) : places_(std::move(places)) {}
@@ -50,7 +55,7 @@ QString PreviewFiles::folderFor(const QString& documentPath) const {
     if (!places_.programFolder.isEmpty() && ::access(program.constData(), W_OK | X_OK) == 0) {
         return places_.programFolder;
     }
-    return places_.userFolder;
+    return userFolder();
 }
 
 bool PreviewFiles::ownedNow(const Written& file) const {
@@ -70,7 +75,7 @@ QString PreviewFiles::write(const QString& documentPath, const QString& text, QS
                             QString* error) {
     forgetChanged();
     const QString folder = folderFor(documentPath);
-    if (folder == places_.userFolder && !ensurePrivateFolder(folder)) {
+    if (documentPath.isEmpty() && folder == userFolder() && !ensurePrivateFolder(folder)) {
         *failedPath = folder;
         *error = kNoUserFolder.arg(folder);
         return {};

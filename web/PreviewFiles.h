@@ -17,7 +17,9 @@ class PreviewFiles {
 public:
     struct Places {
         QString programFolder;
-        QString userFolder;  // created (mode 0700) when first needed
+        // Created (mode 0700) when first needed; empty: zephalt-editor in the user's runtime
+        // folder, looked up then.
+        QString userFolder;
     };
     // The program's folder and the user's runtime folder.
     static Places defaultPlaces();
@@ -51,6 +53,7 @@ private:
         fileio::FileStamp stamp;
     };
     QString folderFor(const QString& documentPath) const;
+    QString userFolder() const;
     bool ownedNow(const Written& file) const;
     // Forgets files that are no longer as written: they are not this preview's to touch.
     void forgetChanged();

@@ -185,6 +185,18 @@ void TestPreview::showsTheSavedPageWithItsPicture() {
     QCOMPARE(t.bodyText(), QString("日本語の本文"));
     QTRY_COMPARE(t.js("document.getElementById('pic').naturalWidth").toInt(), 7);
     QTRY_COMPARE(t.viewer()->State->text(), QString("完了"));
+    // Painted: the picture's red pixels are in the view's rendering.
+    const auto redPixels = [&] {
+        const QImage shot = t.view()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                red += shot.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        }
+        return red;
+    };
+    QTRY_VERIFY(redPixels() >= 7 * 5);
     // Hidden by the command: the file goes with the window.
     t.f.clickTool("ToolViewer");
     QVERIFY(!t.f.checked("HtmlView"));

@@ -126,7 +126,6 @@ void shareOpenGLContexts() {
         return;
     }
     qt_gl_set_global_share_context(context);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 }  // namespace
 
