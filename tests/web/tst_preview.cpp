@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <QWebEngineView>
 
 #include "../support/MainFixture.h"
+#include "platform/Twips.h"
 #include "web/BrowserView.h"
 #include "web/ViewControl.h"
 #include "web/Viewer.h"
@@ -158,6 +160,7 @@ private slots:
     void switchingDocumentsRemovesOnlyWhatWasWritten();
     void neverSavedDocuments();
     void scriptDialogsDoNotBlock();
+    void layoutFollowsTheWindow();
     void closing_data();
     void closing();
     void accessibleToggle();
@@ -345,6 +348,33 @@ void TestPreview::scriptDialogsDoNotBlock() {
     QVERIFY(t.showAndLoad("After"));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(t.js("document.title").toString(), QString("After"));
+}
+
+void TestPreview::layoutFollowsTheWindow() {
+    PreviewFixture t;
+    t.openFile("index.html", page("Top", ""));
+    QVERIFY(t.showAndLoad("Top"));
+    Viewer* v = t.viewer();
+    const auto px = [&](int twips) { return twips::toPixels(twips, v); };
+    const auto tw = [&](int pixels) { return twips::fromPixels(pixels, v); };
+    v->resize(700, 400);
+    QTRY_COMPARE(v->Web->width(), px(tw(v->frameGeometry().width()) - 350));
+    const int w = tw(v->frameGeometry().width());
+    const int h = tw(v->frameGeometry().height());
+    QCOMPARE(v->Web->height(), px(h - 1000));
+    QCOMPARE(v->State->width(), px(w - 2500));
+    QCOMPARE(v->State->y(), px(h - 800));
+    QCOMPARE(v->Label1->y(), v->State->y());
+    QCOMPARE(v->ReView->y(), v->State->y());
+    QCOMPARE(v->ReView->x(), v->State->width() + px(1200));
+    // Too low for the heights: those are skipped, the widths still follow.
+    const QRect web = v->Web->geometry();
+    const int stateTop = v->State->y();
+    v->resize(300, 40);
+    QTRY_COMPARE(v->Web->width(), px(tw(v->frameGeometry().width()) - 350));
+    QCOMPARE(v->Web->height(), web.height());
+    QCOMPARE(v->State->y(), stateTop);
+    QCOMPARE(v->State->width(), px(tw(v->frameGeometry().width()) - 2500));
 }
 
 void TestPreview::closing_data() {
