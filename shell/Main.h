@@ -94,7 +94,6 @@ public:
     QListWidget* NCommand;
     QTimer* Times;
     QTimer* NS;
-    // The version-check address.
     // The HTTP client of the page source fetch and the version check.
     HttpClient& httpClient() { return nvc_; }
     // Where the version check reads the newest version (a reserved name until the project has

@@ -66,11 +66,6 @@ void PreviewFiles::forgetChanged() {
     std::erase_if(files_, [this](const Written& file) { return !ownedNow(file); });
 }
 
-bool PreviewFiles::owns(const QString& path) const {
-    return std::any_of(files_.begin(), files_.end(),
-                       [&](const Written& file) { return file.path == path && ownedNow(file); });
-}
-
 QString PreviewFiles::write(const QString& documentPath, const QString& text, QString* failedPath,
                             QString* error) {
     forgetChanged();

@@ -38,9 +38,6 @@ public:
     // Deletes every file written that is still as written.
     void removeAll();
 
-    // A file written here, unchanged since.
-    bool owns(const QString& path) const;
-
     // The folder of the saved document whose preview was written last, ending with "/"; empty
     // until a saved document's preview is written.
     QString ViewFolder;

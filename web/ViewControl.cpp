@@ -66,6 +66,7 @@ void ViewControl::Toggle() {
 }
 
 void ViewControl::show() {
+    // A click has pressed the toolbar button already: released until the window is up.
     setShown(false);
     if (!workspace_.activeDocument()) {
         workspace_.prompter().beep();
@@ -90,27 +91,25 @@ void ViewControl::show() {
     viewer_->ReView->click();
 }
 
-void ViewControl::hide() {
+void ViewControl::closeViewer() {
     setShown(false);
     if (viewer_) {
         closingByCommand_ = true;
         viewer_->close();
         closingByCommand_ = false;
     }
+}
+
+void ViewControl::hide() {
+    closeViewer();
     workspace_.setPanel(5, kHidden);
 }
 
 void ViewControl::Close() {
-    if (viewer_) {
-        setShown(false);
-        closingByCommand_ = true;
-        Viewer* viewer = viewer_;
-        viewer->close();
-        closingByCommand_ = false;
-        // Gone now, not at the next turn of the event loop, which may not come.
-        delete viewer;
-    }
-    files_.removeAll();
+    Viewer* viewer = viewer_;
+    closeViewer();
+    // Gone now, not at the next turn of the event loop, which may not come.
+    delete viewer;
 }
 
 void ViewControl::ReView() {

@@ -41,6 +41,8 @@ public:
 private:
     void show();
     void hide();
+    // Closes the window, as the command does (its close handling writes nothing).
+    void closeViewer();
     void setShown(bool shown);
     // The active document's preview file, written; empty after a failure (reported).
     QString WritePreview();
