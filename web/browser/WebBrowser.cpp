@@ -1,15 +1,21 @@
-// The browser view plugin: a QWebEngineView that loads the preview file and reports its status
-// text and title. Loaded by the preview on first use, so that the engine costs nothing until then.
+// The browser view plugin: a QWebEngineView that shows the preview file, boxed in (see
+// PreviewSandbox.h), and reports its status text and title. Loaded by the preview on first use,
+// so that the engine costs nothing until then.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QObject>
 #include <QOpenGLContext>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
+#include <utility>
 
 #include "web/BrowserView.h"
+#include "web/browser/PreviewSandbox.h"
 
 // QtGui's context that every OpenGL context shares with (exported, declared only privately).
 QT_BEGIN_NAMESPACE
@@ -25,62 +31,172 @@ const QString kFailed = QStringLiteral("ページを表示できませんでし�
 const QString kRendererGone =
     QStringLiteral("ページを表示するプロセスが終了しました。再表示してください。");
 const QString kPageMessage = QStringLiteral("ページのメッセージ：%1");
+const QString kNotFollowed = QStringLiteral("プレビューからは移動しません：%1");
+const QString kStopped = QStringLiteral("ページがダイアログを出し続けるため、表示を止めました。");
 const QString kNoHelper = QStringLiteral("ブラウザーの部品 %1 が見つかりません。");
 
-// A page whose script dialogs never block: alert() is shown as status text, confirm() and
-// prompt() are answered as if cancelled. (The engine's own boxes are modal and would hold the
-// editor and the page's load until closed.)
-class QuietPage final : public QWebEnginePage {
+// A page that shows more dialogs than this within a second is stopped.
+constexpr int kDialogsPerSecond = 10;
+// The status text follows a page's messages at most this often.
+constexpr int kMessageIntervalMs = 200;
+
+// The question the engine asks through javaScriptConfirm() before it leaves a page that has a
+// beforeunload handler (its own text, translated as the engine translates it).
+QString leaveQuestion() {
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+// The preview's page. Its script dialogs never block (the engine's own boxes are modal and
+// would hold the editor and the page's load until closed): alert() is shown as status text,
+// confirm() and prompt() are answered as if cancelled. It stays on the preview file: links and
+// forms that would lead elsewhere are not followed.
+class PreviewPage final : public QWebEnginePage {
 public:
-    QuietPage(QObject* parent, std::function<void(const QString&)>& status)
-        : QWebEnginePage(parent), status_(status) {}
+    struct Hooks {
+        std::function<void(const QString&)> message;  // a dialog's text or a refused link
+        std::function<void()> flooding;               // too many dialogs
+    };
+    PreviewPage(QObject* parent, Hooks hooks)
+        : QWebEnginePage(preview_sandbox::profile(), parent), hooks_(std::move(hooks)) {
+        connect(this, &QWebEnginePage::loadFinished, this, [this] { leaving_ = false; });
+    }
+
+    void open(const QUrl& url) {
+        target_ = url;
+        // Our own navigation: a beforeunload handler of the page shown does not keep it.
+        leaving_ = true;
+        load(url);
+    }
 
 protected:
-    void javaScriptAlert(const QUrl&, const QString& msg) override { report(msg); }
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (isMainFrame) {
+            if (url == target_ || type == NavigationTypeReload) {
+                return true;
+            }
+            hooks_.message(kNotFollowed.arg(url.toDisplayString()));
+            return false;
+        }
+        // Frames: the scheme's files, and what lives in the page itself.
+        const QString scheme = url.scheme();
+        return !preview_sandbox::pathOf(url).isEmpty() || scheme == QLatin1String("about") ||
+               scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+    }
+    void javaScriptAlert(const QUrl&, const QString& msg) override { dialog(msg); }
     bool javaScriptConfirm(const QUrl&, const QString& msg) override {
-        report(msg);
+        if (leaving_ && msg == leaveQuestion()) {
+            return true;
+        }
+        dialog(msg);
         return false;
     }
     bool javaScriptPrompt(const QUrl&, const QString& msg, const QString&, QString*) override {
-        report(msg);
+        dialog(msg);
         return false;
     }
+    // The page's console is not the editor's: a page that logs in a loop costs nothing.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
 
 private:
-    void report(const QString& msg) {
-        if (status_) {
-            status_(kPageMessage.arg(msg));
+    void dialog(const QString& msg) {
+        if (!burst_.isValid() || burst_.elapsed() > 1000) {
+            burst_.start();
+            dialogs_ = 0;
         }
+        if (++dialogs_ > kDialogsPerSecond) {
+            if (dialogs_ == kDialogsPerSecond + 1) {
+                hooks_.flooding();
+            }
+            return;
+        }
+        hooks_.message(kPageMessage.arg(msg));
     }
-    std::function<void(const QString&)>& status_;
+
+    Hooks hooks_;
+    QUrl target_;
+    bool leaving_ = false;
+    QElapsedTimer burst_;
+    int dialogs_ = 0;
 };
 
 class WebBrowser final : public QWebEngineView, public BrowserView {
 public:
     explicit WebBrowser(QWidget* parent) : QWebEngineView(parent) {
         setObjectName(QStringLiteral("Web"));
-        setPage(new QuietPage(this, StatusTextChange));
+        messages_.setSingleShot(true);
+        messages_.setInterval(kMessageIntervalMs);
+        connect(&messages_, &QTimer::timeout, this, [this] {
+            if (!pendingMessage_.isEmpty()) {
+                status(std::exchange(pendingMessage_, QString()));
+                messages_.start();
+            }
+        });
+        newPage();
         connect(this, &QWebEngineView::loadStarted, this, [this] { setLoadText(kLoading); });
         connect(this, &QWebEngineView::loadProgress, this,
                 [this](int percent) { setLoadText(kLoadingPercent.arg(percent)); });
         connect(this, &QWebEngineView::loadFinished, this,
                 [this](bool ok) { setLoadText(ok ? kDone : kFailed); });
-        // A hovered link's address, and the load's state again once the pointer leaves it.
-        connect(page(), &QWebEnginePage::linkHovered, this,
-                [this](const QString& url) { status(url.isEmpty() ? loadText_ : url); });
-        connect(page(), &QWebEnginePage::renderProcessTerminated, this,
-                [this] { setLoadText(kRendererGone); });
         connect(this, &QWebEngineView::titleChanged, this, [this](const QString& title) {
             if (TitleChange) {
-                TitleChange(title);
+                TitleChange(shownTitle(title));
             }
         });
     }
 
     QWidget* widget() override { return this; }
-    void Navigate(const QString& path) override { load(QUrl::fromLocalFile(path)); }
+    void Navigate(const QString& path) override {
+        // A page stopped for its dialogs is replaced by a fresh one, which the load then fills.
+        if (stopped_) {
+            stopped_ = false;
+            newPage();
+        }
+        page_->open(preview_sandbox::urlOf(path));
+    }
 
 private:
+    void newPage() {
+        PreviewPage* old = page_;
+        page_ =
+            new PreviewPage(this, {[this](const QString& text) { message(text); },
+                                   [this] { QTimer::singleShot(0, this, [this] { stop(); }); }});
+        // A hovered link's address, and the load's state again once the pointer leaves it.
+        connect(page_, &QWebEnginePage::linkHovered, this,
+                [this](const QString& url) { status(url.isEmpty() ? loadText_ : url); });
+        connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+                [this] { setLoadText(kRendererGone); });
+        setPage(page_);
+        if (old) {
+            old->deleteLater();
+        }
+    }
+    // The page keeps showing dialogs: it is dropped (its renderer ends with it) and the view
+    // shows an empty page until the next load.
+    void stop() {
+        if (stopped_) {
+            return;
+        }
+        stopped_ = true;
+        newPage();
+        setLoadText(kStopped);
+    }
+    // The engine reports a page without a title by its address: the file's name stands for it.
+    QString shownTitle(const QString& title) const {
+        const QString path = preview_sandbox::pathOf(QUrl(title));
+        return path.isEmpty() || title != url().toString() ? title : QFileInfo(path).fileName();
+    }
+    // Page messages follow one another in the status text at most every kMessageIntervalMs.
+    void message(const QString& text) {
+        if (messages_.isActive()) {
+            pendingMessage_ = text;
+            return;
+        }
+        status(text);
+        messages_.start();
+    }
     void setLoadText(const QString& text) {
         loadText_ = text;
         status(text);
@@ -90,7 +206,11 @@ private:
             StatusTextChange(text);
         }
     }
+    PreviewPage* page_ = nullptr;
+    bool stopped_ = false;
     QString loadText_;
+    QTimer messages_;
+    QString pendingMessage_;
 };
 
 // The engine ends the process when its helper program or its resources are missing: look first.
@@ -139,7 +259,12 @@ public:
             *error = kNoHelper.arg(missing);
             return nullptr;
         }
-        shareOpenGLContexts();
+        static const bool prepared = [] {
+            shareOpenGLContexts();
+            preview_sandbox::prepareEngine();
+            return true;
+        }();
+        Q_UNUSED(prepared);
         return new WebBrowser(parent);
     }
 };
