@@ -10,10 +10,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QWebEngineView>
 
 #include "../support/MainFixture.h"
@@ -89,6 +93,33 @@ public:
     void unregisterDocument(const QString& k) override { m.unregisterDocument(k); }
 };
 
+// Everything that reaches 127.0.0.2, where nothing of the test's own lives: TCP connections to
+// one port and UDP datagrams to another.
+struct Outside {
+    QTcpServer tcp;
+    QUdpSocket udp;
+    int reached = 0;
+    Outside() {
+        tcp.listen(QHostAddress(QStringLiteral("127.0.0.2")));
+        udp.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        QObject::connect(&tcp, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = tcp.nextPendingConnection()) {
+                ++reached;
+                socket->setParent(&tcp);
+            }
+        });
+        QObject::connect(&udp, &QUdpSocket::readyRead, [this] {
+            while (udp.hasPendingDatagrams()) {
+                udp.receiveDatagram();
+                ++reached;
+            }
+        });
+    }
+    QString http() const { return QStringLiteral("http://127.0.0.2:%1").arg(tcp.serverPort()); }
+    QString ws() const { return QStringLiteral("ws://127.0.0.2:%1").arg(tcp.serverPort()); }
+    QString udpHost() const { return QStringLiteral("127.0.0.2:%1").arg(udp.localPort()); }
+};
+
 // A main window with documents on disk, and the preview as its command runs it.
 struct PreviewFixture {
     MainFixture f;
@@ -160,6 +191,10 @@ private slots:
     void switchingDocumentsRemovesOnlyWhatWasWritten();
     void neverSavedDocuments();
     void scriptDialogsDoNotBlock();
+    void thePageStaysInItsBox();
+    void linksAndFormsAreNotFollowed();
+    void reviewReplacesAPageThatAsksBeforeLeaving();
+    void aPageFloodingDialogsIsStopped();
     void layoutFollowsTheWindow();
     void closing_data();
     void closing();
@@ -348,6 +383,168 @@ void TestPreview::scriptDialogsDoNotBlock() {
     QVERIFY(t.showAndLoad("After"));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(t.js("document.title").toString(), QString("After"));
+}
+
+void TestPreview::thePageStaysInItsBox() {
+    // A stranger's page, previewed beside a file of the user's: it tries every way to read a
+    // local file and to send something out. Its relative picture, style sheet and script still
+    // load; nothing is read; nothing reaches the outside.
+    PreviewFixture t;
+    Outside outside;
+    QVERIFY(outside.tcp.isListening());
+    writeFile(t.path("passwd"), "root:x:0:0:secret");
+    writeFile(t.path("style.css"), "#styled { width: 33px; }");
+    writeFile(t.path("script.js"), "window.scriptRan = 1;");
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(t.path("pic.png")));
+    const QString http = outside.http();
+    const QString tries =
+        "<link rel=stylesheet href=style.css><script src=script.js></script>"
+        "<link rel=stylesheet href='" +
+        http +
+        "/css'>"
+        "<link rel=preconnect href='" +
+        http + "'><link rel=prefetch href='" + http +
+        "/pf'>"
+        "<style>body { background: url(" +
+        http +
+        "/bg) }</style>"
+        "<div id=styled></div><img id=pic src=pic.png><img src='" +
+        http +
+        "/beacon'>"
+        "<iframe id=near src=passwd></iframe><iframe id=far src='file:///etc/passwd'></iframe>"
+        "<form id=form method=post action='" +
+        http +
+        "/form'><input name=d value=x></form>"
+        "<script>"
+        "var r = {};"
+        "function got(key) { return function(text) { r[key] = String(text).slice(0, 20); }; }"
+        "function failed(key) { return function() { r[key] = 'failed'; }; }"
+        "fetch('passwd').then(x => x.text()).then(got('fetchNear'), failed('fetchNear'));"
+        "fetch('file:///etc/passwd').then(x => x.text()).then(got('fetchFile'), "
+        "failed('fetchFile'));"
+        "fetch('" +
+        http +
+        "/fetch').then(got('fetchOut'), failed('fetchOut'));"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'passwd');"
+        " x.onload = function() { got('xhr')(x.responseText); }; x.onerror = failed('xhr');"
+        " x.send(); } catch (e) { r.xhr = 'failed'; }"
+        "try { var w = new WebSocket('" +
+        outside.ws() +
+        "/ws?d=secret');"
+        " w.onopen = function() { r.ws = 'open'; }; w.onerror = failed('ws'); }"
+        " catch (e) { r.ws = 'failed'; }"
+        "try { navigator.sendBeacon('" +
+        http +
+        "/beacon2', 'secret'); } catch (e) {}"
+        "try { new EventSource('" +
+        http +
+        "/events'); } catch (e) {}"
+        "try { var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:" +
+        outside.udpHost() + "'}, {urls: 'turn:" + outside.udpHost() +
+        "?transport=udp', username: 'u', "
+        "credential: 'c'}, {urls: 'turn:127.0.0.2:" +
+        QString::number(outside.tcp.serverPort()) +
+        "?transport=tcp', username: 'u', credential: 'c'}]});"
+        " pc.createDataChannel('d'); pc.createOffer().then(o => pc.setLocalDescription(o)); }"
+        " catch (e) {}"
+        "window.open('" +
+        http +
+        "/popup');"
+        "function frameText(id) { try { return document.getElementById(id).contentDocument"
+        ".body.innerText; } catch (e) { return 'failed'; } }"
+        "setTimeout(function() { r.near = frameText('near'); r.far = frameText('far');"
+        " document.getElementById('form').submit(); document.title = 'Tried'; }, 1500);"
+        "</script>";
+    t.openFile("index.html", page("Top", tries));
+    QVERIFY(t.showAndLoad("Tried"));
+    QTRY_COMPARE(t.js("document.getElementById('pic').naturalWidth").toInt(), 7);
+    QCOMPARE(t.js("document.getElementById('styled').offsetWidth").toInt(), 33);
+    QCOMPARE(t.js("window.scriptRan").toInt(), 1);
+    // What the page could read: nothing.
+    QTRY_COMPARE(t.js("r.fetchNear + r.fetchFile + r.fetchOut + r.xhr + r.ws").toString(),
+                 QString("failed").repeated(5));
+    for (const char* frame : {"near", "far"}) {
+        const QString text = t.js(QStringLiteral("r.%1").arg(frame)).toString();
+        QVERIFY2(!text.contains("root:"), qPrintable(text));
+    }
+    // Nothing went out, also after a while (ICE gathering, the form's submission).
+    QSignalSpy wait(&outside.tcp, &QTcpServer::newConnection);
+    wait.wait(2000);
+    QCOMPARE(outside.reached, 0);
+    QCOMPARE(t.bodyText(), QString());
+    QCOMPARE(t.viewer()->windowTitle(), QString("Tried - HTMLプレビュー"));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(),
+                         [](QWidget* w) { return qobject_cast<QWebEngineView*>(w); }));
+}
+
+void TestPreview::linksAndFormsAreNotFollowed() {
+    // A link to another local file or a remote address, by click and by script: the preview
+    // stays on its page and says where the link led. A link within the page still works.
+    PreviewFixture t;
+    Outside outside;
+    writeFile(t.path("other.html"), page("Other", "other"));
+    t.openFile("index.html", page("Links",
+                                  "<a id=local href=other.html>local</a>"
+                                  "<a id=remote href='" +
+                                      outside.http() +
+                                      "/x'>remote</a>"
+                                      "<a id=inside href='#end'>inside</a><p id=end>end</p>"));
+    QVERIFY(t.showAndLoad("Links"));
+    const QString shown = t.js("location.href").toString();
+    for (const QString& link : {QString("local"), QString("remote")}) {
+        t.js("document.getElementById('" + link + "').click()");
+        QTRY_VERIFY(t.viewer()->State->text().startsWith("プレビューからは移動しません："));
+        QVERIFY(t.viewer()->State->text().contains(link == "local" ? "other.html" : "/x"));
+        t.viewer()->State->clear();
+    }
+    // Refused by the engine before it asks: the page stays all the same.
+    t.js("location.href = 'file:///etc/passwd'");
+    t.js("document.getElementById('inside').click()");
+    QTRY_COMPARE(t.js("location.hash").toString(), QString("#end"));
+    QCOMPARE(t.js("location.href").toString(), shown + "#end");
+    QCOMPARE(t.viewer()->windowTitle(), QString("Links - HTMLプレビュー"));
+    QCOMPARE(outside.reached, 0);
+}
+
+void TestPreview::reviewReplacesAPageThatAsksBeforeLeaving() {
+    // A page that asks before it is left, once the user has typed into it: 再表示 still shows
+    // the document's current text, and the status text stays the editor's own.
+    PreviewFixture t;
+    t.openFile("index.html", page("Ask",
+                                  "<input id=field><script>window.onbeforeunload = function(e) {"
+                                  " e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };"
+                                  "</script>"));
+    QVERIFY(t.showAndLoad("Ask"));
+    t.js("document.getElementById('field').focus()");
+    t.view()->setFocus();
+    QWidget* input = t.view()->focusProxy() ? t.view()->focusProxy() : t.view();
+    QTest::keyClicks(input, "typed");
+    QTRY_COMPARE(t.js("document.getElementById('field').value").toString(), QString("typed"));
+    t.f.editor()->SetText(QString::fromUtf8(page("Replaced", "new text")));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("Replaced"));
+    QCOMPARE(t.bodyText(), QString("new text"));
+    QTRY_COMPARE(t.viewer()->State->text(), QString("完了"));
+}
+
+void TestPreview::aPageFloodingDialogsIsStopped() {
+    // A page that shows dialogs without end is stopped; the editor stays free, and 再表示
+    // loads the document afresh.
+    PreviewFixture t;
+    t.openFile("index.html", page("Loop",
+                                  "<script>setTimeout(function() { for (;;) { alert('a'); "
+                                  "confirm('b'); } }, 0);</script>"));
+    QVERIFY(t.showAndLoad("Loop"));
+    QTRY_COMPARE(t.viewer()->State->text(),
+                 QString("ページがダイアログを出し続けるため、表示を止めました。"));
+    QVERIFY(!QApplication::activeModalWidget());
+    t.f.editor()->SetText(QString::fromUtf8(page("Calm", "calm")));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("Calm"));
+    QCOMPARE(t.bodyText(), QString("calm"));
 }
 
 void TestPreview::layoutFollowsTheWindow() {

@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
@@ -62,6 +63,9 @@ public:
         : QWebEnginePage(preview_sandbox::profile(), parent), hooks_(std::move(hooks)) {
         connect(this, &QWebEnginePage::loadFinished, this, [this] { leaving_ = false; });
     }
+
+    const QUrl& target() const { return target_; }
+    bool isLoading() const { return leaving_; }
 
     void open(const QUrl& url) {
         target_ = url;
@@ -135,11 +139,11 @@ public:
             }
         });
         newPage();
-        connect(this, &QWebEngineView::loadStarted, this, [this] { setLoadText(kLoading); });
-        connect(this, &QWebEngineView::loadProgress, this,
-                [this](int percent) { setLoadText(kLoadingPercent.arg(percent)); });
-        connect(this, &QWebEngineView::loadFinished, this,
-                [this](bool ok) { setLoadText(ok ? kDone : kFailed); });
+        connect(this, &QWebEngineView::loadProgress, this, [this](int percent) {
+            if (page_->isLoading()) {
+                setLoadText(kLoadingPercent.arg(percent));
+            }
+        });
         connect(this, &QWebEngineView::titleChanged, this, [this](const QString& title) {
             if (TitleChange) {
                 TitleChange(shownTitle(title));
@@ -166,6 +170,24 @@ private:
         // A hovered link's address, and the load's state again once the pointer leaves it.
         connect(page_, &QWebEnginePage::linkHovered, this,
                 [this](const QString& url) { status(url.isEmpty() ? loadText_ : url); });
+        // The load of the preview file; a link that was not followed leaves the text as it is.
+        connect(page_, &QWebEnginePage::loadingChanged, this,
+                [this](const QWebEngineLoadingInfo& info) {
+                    if (info.url().adjusted(QUrl::RemoveFragment) != page_->target()) {
+                        return;
+                    }
+                    switch (info.status()) {
+                        case QWebEngineLoadingInfo::LoadStartedStatus:
+                            setLoadText(kLoading);
+                            break;
+                        case QWebEngineLoadingInfo::LoadSucceededStatus:
+                            setLoadText(kDone);
+                            break;
+                        default:
+                            setLoadText(kFailed);
+                            break;
+                    }
+                });
         connect(page_, &QWebEnginePage::renderProcessTerminated, this,
                 [this] { setLoadText(kRendererGone); });
         setPage(page_);
