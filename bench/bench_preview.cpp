@@ -4,6 +4,10 @@
 // QWebEngineView loading the same file: the floor.
 //   bench_preview                   the whole comparison, in child processes
 //   bench_preview editor|bare PATH  one process: a cold preview, then five warm ones (ms each)
+// Then key presses in a document, each to the end of its repaint, with no preview, with the
+// preview of a calm page and with the preview of a page that shows alert() and confirm() in a
+// loop: such a page must cost the typing nothing.
+//   bench_preview typing none|calm|dialogs   one process: the medians of 100 presses
 #include <unistd.h>
 
 #include <QAction>
@@ -13,10 +17,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEngineView>
 
 #include "BenchUtil.h"
 #include "SilentPrompter.h"
+#include "document/RichTextControl.h"
+#include "document/TextForm.h"
 #include "files/FileControl.h"
 #include "platform/Clock.h"
 #include "shell/Main.h"
@@ -107,6 +114,56 @@ int bareRuns(const QString& path) {
     return 0;
 }
 
+int typingRuns(const QString& kind) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("index.html"));
+    QFile file(path);
+    const QByteArray body =
+        kind == "dialogs"
+            ? "<script>setTimeout(function() { for (;;) { alert('a'); confirm('b'); } }, 0);"
+              "</script>"
+            : "<p>穏やかなページです。</p>";
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("<html><head><title>Page</title></head><body>" + body + "</body></html>\n") <
+            0) {
+        return 1;
+    }
+    file.close();
+    SilentPrompter prompter;
+    SystemClock clock;
+    Main main(prompter, clock);
+    main.resize(1000, 700);
+    main.show();
+    if (!FileControl::OpenPath(main, path)) {
+        return 1;
+    }
+    QApplication::processEvents();
+    if (kind != "none") {
+        main.command(QStringLiteral("HtmlView"))->trigger();
+        auto* view = main.preview().viewer()
+                         ? qobject_cast<QWebEngineView*>(main.preview().viewer()->Web)
+                         : nullptr;
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        if (!view || !loadedAndPainted(view, finished)) {
+            return 1;
+        }
+    }
+    RichTextControl* editor = main.activeDocument()->TextErea;
+    main.activateWindow();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    Figures keys;
+    for (int i = 0; i < 100; ++i) {
+        keys.ms.push_back(timeMs([&] {
+            QTest::keyClick(editor, Qt::Key_A);
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }));
+    }
+    std::printf("%.3f %.3f %.3f\n", keys.median(), keys.percentile(0.95), keys.percentile(1.0));
+    return 0;
+}
+
 // Cold and warm figures of one kind, each run in a fresh process.
 void compare(const QString& kind, const QString& path, Figures& cold, Figures& warm) {
     for (int i = 0; i < kColdRuns; ++i) {
@@ -137,6 +194,9 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "bare") {
         return bareRuns(args[1]);
     }
+    if (args.size() == 2 && args[0] == "typing") {
+        return typingRuns(args[1]);
+    }
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("big.html"));
     QFile file(path);
@@ -152,5 +212,20 @@ int main(int argc, char** argv) {
         "Zephalt %.0f, bare QWebEngineView %.0f; warm: Zephalt %.0f, bare QWebEngineView %.0f\n",
         QFileInfo(path).size() / 1048576.0, editorCold.median(), bareCold.median(),
         editorWarm.median(), bareWarm.median());
+    for (const char* kind : {"none", "calm", "dialogs"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"typing", kind});
+        child.waitForFinished(180000);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 3) {
+            std::printf("typing beside %s: the run failed\n", kind);
+            continue;
+        }
+        std::printf(
+            "a key press in the document, to its repaint, preview %s: median %s ms, "
+            "p95 %s ms, max %s ms\n",
+            kind, figures[0].constData(), figures[1].constData(), figures[2].constData());
+    }
     return 0;
 }
