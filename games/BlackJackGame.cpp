@@ -229,6 +229,7 @@ void BlackJackGame::interrupt(bool say) {
 }
 
 void BlackJackGame::Close() {
+    board_.close();
     OyaSum = YouSum = QStringLiteral("0");
     OyaAll.clear();
     YouAll.clear();

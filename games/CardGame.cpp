@@ -43,13 +43,13 @@ bool Board::startCheck() {
         !ConfirmDiscard(workspace_)) {
         return false;
     }
-    document_ = workspace_.activeDocument();
+    documents_ = {workspace_.activeDocument()};
     interrupted_ = false;
     return true;
 }
 
 TextForm* Board::target() {
-    if (interrupted_) {
+    if (interrupted_ || !*alive_) {
         return nullptr;
     }
     TextForm* active = workspace_.activeDocument();
@@ -58,13 +58,15 @@ TextForm* Board::target() {
         interrupt_(false);
         return nullptr;
     }
-    if (active != document_) {
-        if (active->TextChange != kUnchanged) {
+    if (!documents_.contains(active)) {
+        // A document still loading is not whole: the rest of its file would follow the game's
+        // text, and a save would write that.
+        if (active->TextChange != kUnchanged || active->TextErea->Loading()) {
             interrupted_ = true;
             interrupt_(true);
             return nullptr;
         }
-        document_ = active;  // an unchanged document may take the game over
+        documents_.append(active);  // an unchanged document may take the game over
     }
     return active;
 }

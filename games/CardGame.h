@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -50,10 +51,11 @@ struct Banner {
 
 // The active document as a game writes into it, looked up afresh for every write. A game
 // never overwrites text the user did not agree to lose: the document that the start check
-// passed is the game's; a write that would go to another document follows it only when that
-// one has no unsaved changes, and otherwise interrupts the game (panel 5 says so). With no
-// document open, the game ends quietly. After an interruption every write does nothing until
-// the next start.
+// passed is the game's, and so is every document it took over; a write that would go to
+// another document follows it only when that one is whole (no file still going into it) and has
+// no unsaved changes, and otherwise interrupts the game (panel 5 says so). With no document
+// open, the game ends quietly. After an interruption every write does nothing until the next
+// start; after the window's close, nothing at all.
 class Board {
 public:
     // interrupt(say): stop the game and go back to idle; say: write kInterrupted to panel 5.
@@ -77,11 +79,15 @@ public:
     void append(const QString& text);
     // The end of a game: the document counts as unchanged.
     void markUnchanged();
-    // Lets pending events run; false if the board (and its game) went away meanwhile: the
-    // caller must then touch nothing of its own.
+    // Lets pending events run; false if the board (and its game) went away or was closed
+    // meanwhile: the caller must then touch nothing of its own.
     bool yield();
-    // True while the board lives: kept across a yield or a deal by the game's handlers.
+    // True while the board lives and its window is open: kept across a yield or a deal by the
+    // game's handlers.
     std::shared_ptr<bool> alive() const { return alive_; }
+    // The window closes: the game ends where it stands, also in a handler that is letting
+    // events run, and nothing more is written.
+    void close() { *alive_ = false; }
 
     // A re-seeded uniform draw of 1 to kinds.
     int draw(int kinds);
@@ -93,7 +99,9 @@ private:
     const Clock& clock_;
     Chance& chance_;
     std::function<void(bool)> interrupt_;
-    QPointer<TextForm> document_;
+    // The documents the game may write into: the one the start check passed, and those it
+    // took over since.
+    QList<QPointer<TextForm>> documents_;
     bool interrupted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

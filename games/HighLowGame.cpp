@@ -125,6 +125,7 @@ void HighLowGame::interrupt(bool say) {
 
 void HighLowGame::Close() {
     board_.setPanel(kHidden);
+    board_.close();
     reset();
     Loading->stop();
 }

@@ -1,5 +1,7 @@
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../support/MainFixture.h"
 #include "VirtualTime.h"
@@ -60,6 +62,9 @@ private slots:
     void closedMidGameStopsAndStartsAfresh();
     void switchedDocumentFollowsOrStops();
     void queuedClicksDoNothing();
+    void closedWhileEventsRunEndsAtOnce_data();
+    void closedWhileEventsRunEndsAtOnce();
+    void neverWritesIntoAFileStillLoading();
     void lastDocumentClosedEndsQuietly();
     void realTimersPlayWholeGames();
 };
@@ -317,8 +322,12 @@ void TestGames::switchedDocumentFollowsOrStops() {
     QVERIFY(second != first);
     t.timers.advance(2000);
     QVERIFY(second->TextErea->Text().endsWith("High or Low？"));
+    // Back by its tab to the document the game started in: still the game's.
+    t.f.m().TabList->setCurrentIndex(0);
+    QCOMPARE(t.f.active(), first);
     QTest::mouseClick(window->High, Qt::LeftButton);
-    QVERIFY(second->TextErea->Text().endsWith(kEnd));
+    QVERIFY(first->TextErea->Text().endsWith(kEnd));
+    QVERIFY(first->TextErea->Text().startsWith(banner(false) + "1枚目　[ 7 ]"));
     QCOMPARE(t.f.panel(5), QString("High & Lowが終了しました。"));
     // A document with unsaved changes is never written over: the game stops.
     QTest::mouseClick(window->Starts, Qt::LeftButton);
@@ -371,6 +380,77 @@ void TestGames::queuedClicksDoNothing() {
     QCOMPARE(t.f.editor()->Text().count("貴方の予想は"), 1);
     QVERIFY(t.f.editor()->Text().contains("ハズレ"));
     highLow->close();
+}
+
+void TestGames::closedWhileEventsRunEndsAtOnce_data() {
+    QTest::addColumn<bool>("atTheGuess");  // else at the deal
+    QTest::newRow("the guess") << true;
+    QTest::newRow("the deal") << false;
+}
+
+void TestGames::closedWhileEventsRunEndsAtOnce() {
+    // High & Low lets pending events run after it empties the document; a close that comes then
+    // ends the game there: nothing more is written, and panel 5 keeps the hide sentence.
+    QFETCH(bool, atTheGuess);
+    Table t;
+    t.chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(12, 13);
+    auto* window = t.make<HighLow>();
+    window->show();
+    QTest::mouseClick(window->Starts, Qt::LeftButton);
+    t.timers.advance(atTheGuess ? 3000 : 2900);
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    if (atTheGuess) {
+        QVERIFY(window->High->isEnabled());
+        QTest::mouseClick(window->High, Qt::LeftButton);
+    } else {
+        t.timers.advance(100);
+    }
+    QCOMPARE(t.f.editor()->Text(), QString());
+    QCOMPARE(t.f.panel(5), QString("high & Lowフォームを非表示にしました。"));
+    QVERIFY(!t.timers.anyActive());
+    t.timers.advance(10000);
+    QCOMPARE(t.f.editor()->Text(), QString());
+}
+
+void TestGames::neverWritesIntoAFileStillLoading() {
+    // A file opened while a game loads goes in piece by piece; the deal comes while it does. The
+    // game stops rather than write into it, and a save writes the file back as it was.
+    Table t;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.txt");
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 4 * 1024 * 1024; ++line) {
+        bytes += "行 " + QByteArray::number(line) + " の本文です。\r\n";
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    for (const bool blackJack : {false, true}) {
+        QWidget* window = blackJack ? static_cast<QWidget*>(t.make<BlackJack>())
+                                    : static_cast<QWidget*>(t.make<HighLow>());
+        window->show();
+        QTest::mouseClick(window->findChild<QPushButton*>("Starts"), Qt::LeftButton);
+        bool dealtWhileLoading = false;
+        QTimer::singleShot(0, [&] {
+            dealtWhileLoading = t.f.editor()->Loading();
+            t.timers.advance(3100);
+        });
+        t.f.open(path);
+        QVERIFY(dealtWhileLoading);
+        QVERIFY(!t.f.editor()->Loading());
+        QVERIFY(!t.f.editor()->Text().contains(kSeparator));
+        QVERIFY(window->findChild<QPushButton*>("Starts")->isEnabled());
+        QVERIFY(!t.timers.anyActive());
+        QCOMPARE(t.f.panel(2), QString("変更:なし"));
+        t.f.choose("Writing");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+        window->close();
+        t.f.active()->close();
+    }
 }
 
 void TestGames::lastDocumentClosedEndsQuietly() {
