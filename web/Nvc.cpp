@@ -6,12 +6,12 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
 
 #include "files/encoding/TextEncoding.h"
+#include "web/HtmlCharset.h"
 
 namespace {
 const QString kNotHttp =
@@ -23,6 +23,8 @@ const QString kTooLong = QStringLiteral("%1 秒たっても終わりませんで
 const QString kStatus = QStringLiteral("サーバーがエラーを返しました(HTTP %1 %2)。");
 const QString kFetching = QStringLiteral("取得しています…\n%1");
 const QString kCancel = QStringLiteral("キャンセル");
+const QString kProgressTitle = QStringLiteral("ページの取得");
+constexpr qint64 kReadBuffer = 64 * 1024;
 
 QString networkReason(QNetworkReply::NetworkError error, const QString& qtText) {
     switch (error) {
@@ -41,36 +43,60 @@ QString networkReason(QNetworkReply::NetworkError error, const QString& qtText) 
         case QNetworkReply::InsecureRedirectError:
             return QStringLiteral("安全でない転送先(https から http)には従いません。");
         default:
+            // Qt has no error code of its own for a body that does not decompress.
+            if (error == QNetworkReply::UnknownContentError &&
+                qtText.startsWith(QLatin1String("Decompression failed"))) {
+                return QStringLiteral("ページの圧縮を解けませんでした(壊れたデータです)。");
+            }
             return QStringLiteral("通信のエラーです(%1)。").arg(qtText);
     }
 }
 
-// The codec of a charset name, as the encoding code names it; empty when unknown.
-QByteArray codecOf(QByteArray charset) {
-    charset = charset.trimmed().toLower();
-    if (charset == "utf-8" || charset == "utf8") {
-        return "UTF-8";
+// Browsers' windows-1252: Latin-1 but for 0x80 to 0x9F, where the five bytes the code page
+// leaves out stand for the control characters of their value.
+QString decodeWindows1252(const QByteArray& bytes) {
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
     }
-    if (charset == "shift_jis" || charset == "shift-jis" || charset == "sjis" ||
-        charset == "x-sjis" || charset == "windows-31j" || charset == "cp932" ||
-        charset == "ms932") {
-        return "Shift_JIS";
-    }
-    if (charset == "euc-jp" || charset == "x-euc-jp") {
-        return "EUC-JP";
-    }
-    if (!charset.isEmpty() && QStringDecoder(charset.constData()).isValid()) {
-        return charset;
-    }
-    return QByteArray();
+    return text;
 }
 
-QByteArray charsetIn(const QByteArray& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+// Japanese as detection reads it: kana make up a good part of what is not ASCII. (Latin text
+// read as CP932 gives kanji, hardly ever kana.)
+bool readsAsJapanese(const QString& text) {
+    qsizetype kana = 0, other = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x3040 && u <= 0x30FF) {
+            ++kana;
+        } else if (u >= 0x80) {
+            ++other;
+        }
+    }
+    return kana > 0 && kana * 4 >= kana + other;
+}
+
+// The text of bytes in a declared codec: the Japanese ones and UTF-8 keep bytes they cannot
+// decode (as the editor keeps them for files), the others decode leniently, as browsers do.
+QString decodeDeclared(const QByteArray& bytes, const QByteArray& codec, bool* damaged) {
+    *damaged = false;
+    if (codec == "UTF-8" || htmlcharset::isJapanese(codec)) {
+        return encoding::decodeWith(bytes, codec == "Shift_JIS" ? "Shift_JIS" : codec, damaged);
+    }
+    if (codec == "windows-1252") {
+        return decodeWindows1252(bytes);
+    }
+    QStringDecoder decoder(codec.constData());
+    const QString text = decoder(bytes);
+    *damaged = decoder.hasError();
+    return text;
 }
 }  // namespace
 
@@ -81,21 +107,37 @@ Nvc::~Nvc() = default;
 QString Nvc::decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const bool bom = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
                      body.startsWith("\xFE\xFF");
-    if (!bom) {
-        QByteArray codec = codecOf(charsetIn(contentType));
-        if (codec.isEmpty()) {
-            codec = codecOf(charsetIn(body.left(4096)));
-        }
-        if (!codec.isEmpty()) {
-            return encoding::decodeWith(body, codec);
+    const encoding::DecodedText detected = encoding::decodeText(body);
+    if (bom) {
+        return detected.text;
+    }
+    QByteArray codec = htmlcharset::codecOf(htmlcharset::contentTypeCharset(contentType));
+    if (codec.isEmpty()) {
+        codec = htmlcharset::codecOf(htmlcharset::metaCharset(body));
+        // A page that says in ASCII that it is UTF-16 is not.
+        if (codec.startsWith("utf-16")) {
+            codec = "UTF-8";
         }
     }
-    return encoding::decodeText(body).text;
+    if (codec.isEmpty()) {
+        return detected.text;
+    }
+    bool damaged = false;
+    QString text = decodeDeclared(body, codec, &damaged);
+    // A declaration that does not fit bytes that read as Japanese: a server's default, or a
+    // page saved in another encoding than it says.
+    if (!htmlcharset::isJapanese(codec) && (damaged || codec != "UTF-8") && !detected.damaged &&
+        readsAsJapanese(detected.text)) {
+        return detected.text;
+    }
+    return text;
 }
 
 HttpClient::Reply Nvc::OpenURL(const QString& address, qint64 cap) {
     Reply result;
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    // As browsers take a typed address: a blank or another character that an address cannot
+    // hold is sent percent-encoded.
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
         url.host().isEmpty()) {
@@ -111,6 +153,9 @@ HttpClient::Reply Nvc::OpenURL(const QString& address, qint64 cap) {
         manager_ = std::make_unique<QNetworkAccessManager>();
     }
     const QPointer<QNetworkReply> reply = manager_->get(request);
+    // Qt reads ahead off the socket without a bound unless told: no more than this waits unread,
+    // so that no more than the cap and this much are ever taken in.
+    reply->setReadBufferSize(kReadBuffer);
 
     QByteArray body;
     bool finished = false;
@@ -156,6 +201,7 @@ HttpClient::Reply Nvc::OpenURL(const QString& address, qint64 cap) {
         if (!progress && waited.elapsed() >= progressDelayMs_) {
             progress = std::make_unique<QProgressDialog>(kFetching.arg(url.toDisplayString()),
                                                          kCancel, 0, 0, dialogParent_);
+            progress->setWindowTitle(kProgressTitle);
             progress->setWindowModality(Qt::ApplicationModal);
             progress->setMinimumDuration(0);
             QObject::connect(progress.get(), &QProgressDialog::canceled, [&] {

@@ -68,6 +68,37 @@ private:
             // The BOM wins over a stale charset.
             out = response("200 OK", "Content-Type: text/html; charset=Shift_JIS\r\n",
                            "\xEF\xBB\xBF" + kPage.toUtf8());
+        } else if (path == "/sjis-script-charset") {
+            // Only a <meta> declares the page's encoding: not a script's or a link's charset,
+            // not a comment, not a content attribute without http-equiv.
+            out = response("200 OK", html,
+                           "<head><script src=\"a.js\" charset=\"utf-8\"></script>"
+                           "<meta charset=\"Shift_JIS\"></head>" +
+                               encoded("Shift_JIS", kPage));
+        } else if (path == "/sjis-link-charset") {
+            out = response("200 OK", html,
+                           "<link rel=stylesheet href=\"x.css\" charset=\"utf-8\">"
+                           "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                           "charset=Shift_JIS\">" +
+                               encoded("Shift_JIS", kPage));
+        } else if (path == "/sjis-comment") {
+            out = response("200 OK", html,
+                           "<!-- <meta charset=\"utf-8\"> --><meta name=\"note\" "
+                           "content=\"charset=utf-8\"><meta charset=shift_jis>" +
+                               encoded("Shift_JIS", kPage));
+        } else if (path == "/latin1-quotes") {
+            out = response("200 OK", "Content-Type: text/html; charset=ISO-8859-1\r\n",
+                           "He said \x93hello\x94 \x96 caf\xE9 \x81");
+        } else if (path == "/sjis-as-latin1") {
+            out = response("200 OK", "Content-Type: text/html; charset=ISO-8859-1\r\n",
+                           encoded("Shift_JIS", kPage));
+        } else if (path == "/ascii-label") {
+            out = response("200 OK", html, "<meta charset=us-ascii>\x80 5");
+        } else if (path == "/with%20space") {
+            out = response("200 OK", "Content-Type: text/html; charset=utf-8\r\n", kPage.toUtf8());
+        } else if (path == "/broken-gzip") {
+            out = response("200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n",
+                           "this is not gzip at all, not at all");
         } else if (path == "/redirect") {
             out = response("302 Found", "Location: /utf8\r\n", "");
         } else if (path == "/loop") {

@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -6,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include "HttpServer.h"
 #include "web/Nvc.h"
@@ -18,6 +25,7 @@ private slots:
     void fetches_data();
     void fetches();
     void slowFetchShowsProgressAndCancels();
+    void readsNoFurtherThanTheCap();
 };
 
 void TestNvc::fetches_data() {
@@ -31,6 +39,15 @@ void TestNvc::fetches_data() {
     QTest::newRow("Shift_JIS by detection") << "/sjis-detected" << true << kPage << 1;
     QTest::newRow("EUC-JP") << "/eucjp" << true << kPage << 1;
     QTest::newRow("BOM over charset") << "/bom" << true << kPage << 1;
+    QTest::newRow("a script's charset") << "/sjis-script-charset" << true << kPage << 1;
+    QTest::newRow("a link's charset") << "/sjis-link-charset" << true << kPage << 1;
+    QTest::newRow("charset= in a comment") << "/sjis-comment" << true << kPage << 1;
+    QTest::newRow("ISO-8859-1 is windows-1252")
+        << "/latin1-quotes" << true << QString::fromUtf8("He said “hello” – café \u0081") << 1;
+    QTest::newRow("Shift_JIS behind ISO-8859-1") << "/sjis-as-latin1" << true << kPage << 1;
+    QTest::newRow("US-ASCII is windows-1252") << "/ascii-label" << true << "€ 5" << 1;
+    QTest::newRow("a space in the address") << "/with space" << true << kPage << 1;
+    QTest::newRow("broken compression") << "/broken-gzip" << false << "圧縮" << 1;
     QTest::newRow("redirect") << "/redirect" << true << kPage << 2;
     QTest::newRow("redirect loop") << "/loop" << false << "リダイレクト" << 11;
     QTest::newRow("404") << "/missing" << false << "HTTP 404" << 1;
@@ -79,12 +96,13 @@ void TestNvc::slowFetchShowsProgressAndCancels() {
     Nvc nvc;
     nvc.setTimeouts(10000, 20000);
     nvc.setProgressDelay(200);
-    QString label;
+    QString label, title;
     QTimer::singleShot(600, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QProgressDialog*>(widget);
                 dialog && dialog->isVisible()) {
                 label = dialog->labelText();
+                title = dialog->windowTitle();
                 QTest::keyClick(dialog, Qt::Key_Escape);
             }
         }
@@ -96,6 +114,46 @@ void TestNvc::slowFetchShowsProgressAndCancels() {
     QVERIFY(!reply.ok);
     QVERIFY2(reply.reason.contains("取り消しました"), qPrintable(reply.reason));
     QVERIFY2(label.contains(server.url("/silent")), qPrintable(label));
+    QCOMPARE(title, QString("ページの取得"));
+}
+
+void TestNvc::readsNoFurtherThanTheCap() {
+    // A page far over the cap, sent from another thread as fast as the socket takes it: the
+    // client stops reading at the cap, so the server gets little more than the cap (and what
+    // the system's socket buffers hold) off its hands.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    std::atomic<qint64> sent = 0;
+    std::thread server([&] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 1000000000\r\n\r\n";
+        (void)::send(client, head.constData(), head.size(), MSG_NOSIGNAL);
+        const QByteArray chunk(64 * 1024, 'x');
+        for (qint64 n; (n = ::send(client, chunk.constData(), chunk.size(), MSG_NOSIGNAL)) > 0;) {
+            sent += n;
+        }
+        ::close(client);
+    });
+    Nvc nvc;
+    nvc.setProgressDelay(60000);
+    const qint64 cap = 1 << 20;
+    const HttpClient::Reply reply =
+        nvc.OpenURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port)), cap);
+    server.join();
+    ::close(listener);
+    QVERIFY(!reply.ok);
+    QVERIFY(reply.reason.contains("大きすぎます"));
+    QVERIFY2(sent < cap + (12 << 20), qPrintable(QString::number(sent)));
 }
 
 QTEST_MAIN(TestNvc)
