@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "document/Recovery.h"
+
 namespace {
 const QString kNoUserFolder = QStringLiteral("プレビュー用のフォルダ %1 を作れませんでした。");
 const QString kNoFreeName = QStringLiteral("同じ名前のファイルがすでにあります。");
@@ -31,7 +33,8 @@ bool ensurePrivateFolder(const QString& folder) {
 }  // namespace
 
 PreviewFiles::Places PreviewFiles::defaultPlaces() {
-    return {QCoreApplication::applicationDirPath(), QString()};
+    return {QCoreApplication::applicationDirPath(), QString(),
+            Recovery::defaultRoot() + QStringLiteral("/previews")};
 }
 
 QString PreviewFiles::userFolder() const {
@@ -41,7 +44,8 @@ QString PreviewFiles::userFolder() const {
                : places_.userFolder;
 }
 
-PreviewFiles::PreviewFiles(Places places) : places_(std::move(places)) {}
+PreviewFiles::PreviewFiles(Places places)
+    : places_(std::move(places)), record_(places_.recordFolder) {}
 
 PreviewFiles::~PreviewFiles() {
     removeAll();
@@ -63,11 +67,15 @@ bool PreviewFiles::ownedNow(const Written& file) const {
 }
 
 void PreviewFiles::forgetChanged() {
-    std::erase_if(files_, [this](const Written& file) { return !ownedNow(file); });
+    files_.removeIf([this](const Written& file) { return !ownedNow(file); });
 }
 
 QString PreviewFiles::write(const QString& documentPath, const QString& text, QString* failedPath,
                             QString* error) {
+    if (!leftoversCleared_) {
+        leftoversCleared_ = true;
+        leftovers_ = record_.clearLeftovers();
+    }
     forgetChanged();
     const QString folder = folderFor(documentPath);
     if (documentPath.isEmpty() && folder == userFolder() && !ensurePrivateFolder(folder)) {
@@ -99,7 +107,10 @@ QString PreviewFiles::write(const QString& documentPath, const QString& text, QS
         fileio::FileStamp stamp;
         bool taken = false;
         if (fileio::createNewFile(path, bytes, &stamp, error, &taken)) {
+            // The preview shown before, of another document, is not needed any more.
+            removeAll();
             files_.push_back({path, stamp});
+            record_.keep(files_);
             if (!documentPath.isEmpty()) {
                 ViewFolder = folder + QLatin1Char('/');
             }
@@ -122,4 +133,5 @@ void PreviewFiles::removeAll() {
         }
     }
     files_.clear();
+    record_.keep(files_);
 }

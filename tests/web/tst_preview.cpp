@@ -1,6 +1,8 @@
 // The HTML preview in a real browser view, started as the user starts it. Waits go through
 // signal spies: the engine's navigations slow down badly under QTest::qWait.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -190,6 +192,7 @@ private slots:
     void keepsClearOfForeignFiles();
     void switchingDocumentsRemovesOnlyWhatWasWritten();
     void neverSavedDocuments();
+    void leftoversOfEndedRunsAreCleared();
     void scriptDialogsDoNotBlock();
     void thePageStaysInItsBox();
     void linksAndFormsAreNotFollowed();
@@ -260,6 +263,8 @@ void TestPreview::isASnapshotUntilReview() {
     QVERIFY(t.waitTitle("B"));
     QCOMPARE(t.preview().shownPath(), t.path("b/view.html"));
     QCOMPARE(t.preview().files().ViewFolder, t.path("b") + "/");
+    // The first folder's preview is gone at once, not at the close.
+    QVERIFY(!QFile::exists(t.path("a/view.html")));
     // Hidden and shown again: a fresh window that writes and loads anew.
     t.f.choose("HtmlView");
     QVERIFY(!QFile::exists(t.path("a/view.html")));
@@ -351,7 +356,7 @@ void TestPreview::neverSavedDocuments() {
     for (const bool writable : {true, false}) {
         const QString programFolder = writable ? program.path() : program.path() + "/missing";
         const QString userFolder = QDir(user.path()).filePath("zephalt-editor");
-        PreviewFiles files({programFolder, userFolder});
+        PreviewFiles files({programFolder, userFolder, QString()});
         QString failed, error;
         const QString path = files.write(QString(), "本文", &failed, &error);
         QCOMPARE(path, QDir(writable ? programFolder : userFolder).filePath("view.html"));
@@ -373,6 +378,55 @@ void TestPreview::neverSavedDocuments() {
     QCOMPARE(QFileInfo(written).absolutePath(), QCoreApplication::applicationDirPath());
     t.f.choose("HtmlView");
     QVERIFY(!QFile::exists(written));
+}
+
+void TestPreview::leftoversOfEndedRunsAreCleared() {
+    // Runs that were killed (their process ends without any clean-up) left preview files; the
+    // first preview of a later run removes those still exactly as written, and takes the name
+    // again. A file changed since, and the file of a run still alive, stay.
+    QTemporaryDir dir, state;
+    const auto folder = [&](const QString& name) {
+        QDir().mkpath(QDir(dir.path()).filePath(name));
+        return QDir(dir.path()).filePath(name);
+    };
+    const PreviewFiles::Places places{dir.path(), dir.path(), QDir(state.path()).filePath("p")};
+    const auto killedRunWrites = [&](const QString& documentFolder) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto* files = new PreviewFiles(places);
+            QString failed, error;
+            files->write(documentFolder + "/index.html", "left", &failed, &error);
+            ::_exit(0);  // no destructor runs, as after a kill
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    };
+    PreviewFiles alive(places);
+    QString failed, error;
+    QVERIFY(!alive.write(folder("alive") + "/index.html", "alive", &failed, &error).isEmpty());
+    killedRunWrites(folder("changed"));
+    writeFile(folder("changed") + "/view.html", "the user's now");
+    killedRunWrites(folder("left"));
+    QVERIFY(QFile::exists(folder("left") + "/view.html"));
+
+    PreviewFiles later(places);
+    const QString written = later.write(folder("left") + "/index.html", "new", &failed, &error);
+    QCOMPARE(later.leftoversRemoved(), QStringList({folder("left") + "/view.html"}));
+    QCOMPARE(written, folder("left") + "/view.html");
+    QCOMPARE(readFile(written), QByteArray("\xEF\xBB\xBFnew\r\n"));
+    QCOMPARE(readFile(folder("changed") + "/view.html"), QByteArray("the user's now"));
+    QVERIFY(QFile::exists(folder("alive") + "/view.html"));
+    // The records of the ended runs are gone; the two live runs keep theirs, mode 0600.
+    const QStringList records = listing(places.recordFolder);
+    QCOMPARE(records.size(), 2);
+    for (const QString& record : records) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(places.recordFolder + "/" + record), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+    // A run that ends as it should leaves neither files nor a record.
+    later.removeAll();
+    alive.removeAll();
 }
 
 void TestPreview::scriptDialogsDoNotBlock() {
