@@ -256,19 +256,20 @@ void TestPreview::isASnapshotUntilReview() {
     QVERIFY(t.review());
     QVERIFY(t.waitTitle("A2"));
     QCOMPARE(t.bodyText(), QString("second"));
-    // Another document, then 再表示: that document is shown, from its own folder.
-    t.openFile("b/index.html", page("B", "other"));
+    // Another document, then 再表示: that document is shown, from its own folder (whose name
+    // has what an address must encode).
+    t.openFile("日本 語%20/index.html", page("B", "other"));
     QCOMPARE(t.bodyText(), QString("second"));
     QVERIFY(t.review());
     QVERIFY(t.waitTitle("B"));
-    QCOMPARE(t.preview().shownPath(), t.path("b/view.html"));
-    QCOMPARE(t.preview().files().ViewFolder, t.path("b") + "/");
+    QCOMPARE(t.preview().shownPath(), t.path("日本 語%20/view.html"));
+    QCOMPARE(t.preview().files().ViewFolder, t.path("日本 語%20") + "/");
     // The first folder's preview is gone at once, not at the close.
     QVERIFY(!QFile::exists(t.path("a/view.html")));
     // Hidden and shown again: a fresh window that writes and loads anew.
     t.f.choose("HtmlView");
     QVERIFY(!QFile::exists(t.path("a/view.html")));
-    QVERIFY(!QFile::exists(t.path("b/view.html")));
+    QVERIFY(!QFile::exists(t.path("日本 語%20/view.html")));
     t.f.editor()->SetText(QString::fromUtf8(page("B2", "again")));
     t.f.choose("HtmlView");
     QVERIFY(t.viewer());

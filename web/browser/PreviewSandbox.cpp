@@ -132,9 +132,9 @@ QUrl urlOf(const QString& path) {
 
 QString pathOf(const QUrl& url) {
     if (url.scheme() != QLatin1String(kScheme) || url.host() != kHost ||
-        !url.path().startsWith(QLatin1Char('/'))) {
+        !url.path(QUrl::FullyDecoded).startsWith(QLatin1Char('/'))) {
         return {};
     }
-    return url.path();
+    return url.path(QUrl::FullyDecoded);
 }
 }  // namespace preview_sandbox
