@@ -26,9 +26,12 @@ public:
 // address and a cancel button (a cancel is a failure). Only http and https addresses are
 // fetched (file:, data: and the rest are refused without a connection); at most 10 redirects,
 // never from https to http; an HTTP status of 400 or more is a failure; the transfer gives up
-// after a time without data and after a time in all. Bytes become text by their BOM, else the
-// HTTP charset, else a <meta> charset in the first 4 KB, else the detection of plain files
-// (UTF-8, CP932, EUC-JP).
+// after a time without data and after a time in all; no more than the cap (and a small read
+// buffer) is ever taken off the socket. Bytes become text as browsers decode them: by their BOM,
+// else the HTTP charset, else a <meta> charset (the HTML prescan of the first 4 KB), with labels
+// mapped as browsers map them (ISO-8859-1 is windows-1252); a non-Japanese declaration over
+// bytes that read as Japanese gives way to the detection of plain files (UTF-8, CP932, EUC-JP),
+// which also decodes what declares nothing.
 class Nvc final : public HttpClient {
 public:
     static constexpr qint64 kPageCap = 16 << 20;

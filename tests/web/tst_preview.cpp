@@ -193,11 +193,10 @@ private slots:
     void switchingDocumentsRemovesOnlyWhatWasWritten();
     void neverSavedDocuments();
     void leftoversOfEndedRunsAreCleared();
-    void scriptDialogsDoNotBlock();
+    void scriptDialogsNeverHoldTheEditor();
     void thePageStaysInItsBox();
     void linksAndFormsAreNotFollowed();
     void reviewReplacesAPageThatAsksBeforeLeaving();
-    void aPageFloodingDialogsIsStopped();
     void layoutFollowsTheWindow();
     void closing_data();
     void closing();
@@ -430,7 +429,7 @@ void TestPreview::leftoversOfEndedRunsAreCleared() {
     alive.removeAll();
 }
 
-void TestPreview::scriptDialogsDoNotBlock() {
+void TestPreview::scriptDialogsNeverHoldTheEditor() {
     PreviewFixture t;
     t.openFile("index.html", page("Before",
                                   "<script>alert('こんにちは'); confirm('続けますか'); "
@@ -438,6 +437,20 @@ void TestPreview::scriptDialogsDoNotBlock() {
     QVERIFY(t.showAndLoad("After"));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(t.js("document.title").toString(), QString("After"));
+    // A page that shows dialogs without end is stopped; the editor stays free, and 再表示
+    // loads the document afresh.
+    t.f.editor()->SetText(QString::fromUtf8(
+        page("Loop",
+             "<script>setTimeout(function() { for (;;) { alert('a'); confirm('b'); } "
+             "}, 0);</script>")));
+    QVERIFY(t.review());
+    QTRY_COMPARE(t.viewer()->State->text(),
+                 QString("ページがダイアログを出し続けるため、表示を止めました。"));
+    QVERIFY(!QApplication::activeModalWidget());
+    t.f.editor()->SetText(QString::fromUtf8(page("Calm", "calm")));
+    QVERIFY(t.review());
+    QVERIFY(t.waitTitle("Calm"));
+    QCOMPARE(t.bodyText(), QString("calm"));
 }
 
 void TestPreview::thePageStaysInItsBox() {
@@ -583,23 +596,6 @@ void TestPreview::reviewReplacesAPageThatAsksBeforeLeaving() {
     QVERIFY(t.waitTitle("Replaced"));
     QCOMPARE(t.bodyText(), QString("new text"));
     QTRY_COMPARE(t.viewer()->State->text(), QString("完了"));
-}
-
-void TestPreview::aPageFloodingDialogsIsStopped() {
-    // A page that shows dialogs without end is stopped; the editor stays free, and 再表示
-    // loads the document afresh.
-    PreviewFixture t;
-    t.openFile("index.html", page("Loop",
-                                  "<script>setTimeout(function() { for (;;) { alert('a'); "
-                                  "confirm('b'); } }, 0);</script>"));
-    QVERIFY(t.showAndLoad("Loop"));
-    QTRY_COMPARE(t.viewer()->State->text(),
-                 QString("ページがダイアログを出し続けるため、表示を止めました。"));
-    QVERIFY(!QApplication::activeModalWidget());
-    t.f.editor()->SetText(QString::fromUtf8(page("Calm", "calm")));
-    QVERIFY(t.review());
-    QVERIFY(t.waitTitle("Calm"));
-    QCOMPARE(t.bodyText(), QString("calm"));
 }
 
 void TestPreview::layoutFollowsTheWindow() {
