@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "files/encoding/FileIO.h"
@@ -27,15 +28,54 @@ int serialOf(const QString& key) {
     return key.mid(colon + 1).toInt();
 }
 
-// Locks the folder for this process; -1 when another process holds it.
+// Locks the folder for this process (never through a link); -1 when another process holds it.
 int lockFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// What is at path, as itself (a link is not followed); false when nothing is.
+bool lstatOf(const QString& path, struct stat* st) {
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// A real folder of this user's; anything else (a link, another's folder) is said once on stderr
+// and left alone.
+bool ownFolder(const QString& path) {
+    struct stat st {};
+    if (!lstatOf(path, &st)) {
+        return false;
+    }
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+        return true;
+    }
+    static QStringList said;
+    if (!said.contains(path)) {
+        said << path;
+        std::fprintf(stderr,
+                     "zephalt: %s is not a folder of this user's (a link, or another's): the "
+                     "recovery of unsaved work leaves it alone\n",
+                     QFile::encodeName(path).constData());
+    }
+    return false;
+}
+
+// Removes the snapshot files named, each only while it is a regular file, then the folder if
+// that left it empty: nothing else is removed, and no link is followed.
+void removeSnapshots(const QString& folder, const QStringList& names) {
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        struct stat st {};
+        if (lstatOf(path, &st) && S_ISREG(st.st_mode)) {
+            ::unlink(QFile::encodeName(path).constData());
+        }
+    }
+    ::rmdir(QFile::encodeName(folder).constData());
 }
 }  // namespace
 
@@ -55,8 +95,9 @@ Recovery::~Recovery() {
     writer_.waitForDone();
     if (lock_ >= 0) {
         // A run that ends with nothing unsaved leaves nothing behind.
-        if (snapshots().isEmpty()) {
-            QDir(folder_).removeRecursively();
+        QStringList files;
+        if (read(folder_, &files).isEmpty()) {
+            removeSnapshots(folder_, files);
         }
         ::close(lock_);
     }
@@ -69,12 +110,20 @@ bool Recovery::ensureFolder(QString* error) {
     if (lock_ >= 0) {
         return true;
     }
-    // Unsaved texts are the user's own: nobody else may read them.
-    if (!QDir().mkpath(root_)) {
+    // Unsaved texts are the user's own: nobody else may read them. The root is a real folder of
+    // this user's, made private; a link or another's folder is not used (nor changed).
+    const QByteArray root = QFile::encodeName(root_);
+    QDir().mkpath(QFileInfo(root_).absolutePath());
+    ::mkdir(root.constData(), 0700);
+    if (!ownFolder(root_)) {
         *error = QStringLiteral("%1 を作れません。").arg(root_);
         return false;
     }
-    ::chmod(QFile::encodeName(root_).constData(), 0700);
+    if (const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd >= 0) {
+        ::fchmod(fd, 0700);
+        ::close(fd);
+    }
     const QString folder =
         root_ + u'/' + kRunPrefix +
         QStringLiteral("%1-%2")
@@ -118,7 +167,7 @@ bool Recovery::save(Snapshot snapshot, QString* error) {
             << snapshot.rtf;
         // A snapshot that cannot be written is tried again after the document's next change.
         QString unused;
-        fileio::writeFile(path, bytes, &unused);
+        fileio::writePrivateFile(path, bytes, &unused);
     });
     return true;
 }
@@ -131,16 +180,22 @@ void Recovery::remove(const QString& key) {
 
 QList<Recovery::Snapshot> Recovery::snapshots() const {
     writer_.waitForDone();
-    return folder_.isEmpty() ? QList<Snapshot>() : read(folder_);
+    return folder_.isEmpty() ? QList<Snapshot>() : read(folder_, nullptr);
 }
 
-QList<Recovery::Snapshot> Recovery::read(const QString& folder) {
+QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* readFiles) {
     QList<Snapshot> found;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files)) {
+    const QStringList names =
+        dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        // A regular file of this user's, opened without following a link; one larger than any
+        // document could be is not read (readAll refuses it).
+        struct stat st {};
         QByteArray bytes;
         QString error;
-        if (!fileio::readAll(dir.filePath(name), &bytes, &error)) {
+        if (!lstatOf(dir.filePath(name), &st) || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            !fileio::readAll(dir.filePath(name), &bytes, &error, false)) {
             continue;
         }
         QDataStream in(bytes);
@@ -157,6 +212,9 @@ QList<Recovery::Snapshot> Recovery::read(const QString& folder) {
         }
         s.format.lineEnding = encoding::LineEnding(ending);
         found.append(std::move(s));
+        if (readFiles) {
+            *readFiles << name;
+        }
     }
     std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) {
         return serialOf(a.key) < serialOf(b.key);
@@ -166,27 +224,37 @@ QList<Recovery::Snapshot> Recovery::read(const QString& folder) {
 
 QList<Recovery::Snapshot> Recovery::takeOrphans() {
     QList<Snapshot> found;
+    if (!ownFolder(root_)) {
+        return found;
+    }
     const QDir root(root_);
-    const QFileInfoList runs = root.entryInfoList(
-        {kRunPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    // Every entry by that name, links included, each looked at as itself.
+    const QFileInfoList runs =
+        root.entryInfoList({kRunPrefix + u'*'}, QDir::AllEntries | QDir::System | QDir::Hidden,
+                           QDir::Time | QDir::Reversed);
     for (const QFileInfo& run : runs) {
         const QString folder = run.absoluteFilePath();
-        if (folder == folder_) {
+        if (folder == folder_ || !ownFolder(folder)) {
             continue;
         }
         const int lock = lockFolder(folder);
         if (lock < 0) {
             continue;  // its run is still going
         }
-        orphans_.append({folder, lock});
-        found += read(folder);
+        Taken taken{folder, lock, {}};
+        found += read(folder, &taken.files);
+        orphans_.append(std::move(taken));
     }
     return found;
 }
 
 void Recovery::dropOrphans() {
+    // The snapshots that replace them (of the documents restored) are on disk first.
+    writer_.waitForDone();
     for (const Taken& taken : std::as_const(orphans_)) {
-        QDir(taken.folder).removeRecursively();
+        // Only what was offered goes: a snapshot that could not be read, or of another version,
+        // stays where it is.
+        removeSnapshots(taken.folder, taken.files);
         ::close(taken.lock);
     }
     orphans_.clear();

@@ -52,7 +52,8 @@ public:
 private:
     bool ensureFolder(QString* error);
     static QString fileFor(const QString& folder, const QString& key);
-    static QList<Snapshot> read(const QString& folder);
+    // The snapshots in folder that can be read; their file names in *readFiles.
+    static QList<Snapshot> read(const QString& folder, QStringList* readFiles);
 
     QString root_;
     int delayMs_;
@@ -61,6 +62,7 @@ private:
     struct Taken {
         QString folder;
         int lock;
+        QStringList files;  // the snapshots read from it
     };
     QList<Taken> orphans_;
     // One thread, so that writes and removals happen in the order they were asked for.

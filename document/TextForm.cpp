@@ -91,8 +91,12 @@ void TextForm::scheduleRecovery(bool changed) {
         return;
     }
     if (changed) {
-        // Every change starts the wait again: typing never waits for a write.
-        recoveryTimer_.start(recovery->delayMs());
+        // The first change since the last snapshot starts the wait and later ones do not move it:
+        // while typing goes on, a snapshot is written at least every delayMs() (on a thread of
+        // its own, so the typing does not wait for it).
+        if (!recoveryTimer_.isActive()) {
+            recoveryTimer_.start(recovery->delayMs());
+        }
         return;
     }
     recoveryTimer_.stop();

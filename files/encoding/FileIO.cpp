@@ -114,10 +114,11 @@ qint64 maxReadSize() {
     return qint64(pages) * pageSize / 4;
 }
 
-bool readAll(const QString& path, QByteArray* bytes, QString* error) {
+bool readAll(const QString& path, QByteArray* bytes, QString* error, bool followLinks) {
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on
     // the open descriptor, so nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         *error = systemError(errno);
         return false;
@@ -142,6 +143,33 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error) {
         bytes->clear();
     }
     return ok;
+}
+
+bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray temporary = name + ".new-" + QByteArray::number(::getpid());
+    ::unlink(temporary.constData());
+    const int fd =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    const bool ok = writeFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int code = errno;
+    if (::close(fd) != 0 || !ok || ::rename(temporary.constData(), name.constData()) != 0) {
+        *error = systemError(ok ? errno : code);
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself on disk.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 FileWriter::FileWriter(const QString& path) : path_(path) {}

@@ -15,8 +15,12 @@ qint64 maxReadSize();
 
 // Reads the whole file in binary mode; false with the reason on failure. Only regular files are
 // read (a FIFO would block for ever, a device never end), and only up to maxReadSize(): anything
-// else is refused before a byte is read.
-bool readAll(const QString& path, QByteArray* bytes, QString* error);
+// else is refused before a byte is read. With followLinks false, a symlink is refused too.
+bool readAll(const QString& path, QByteArray* bytes, QString* error, bool followLinks = true);
+
+// Replaces the file at path with bytes, readable by this user alone (0600): written to a new
+// file beside it (never through a link), synced, then renamed over it. False with the reason.
+bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error);
 
 // What a failed write left on disk.
 enum class Outcome {

@@ -2,13 +2,17 @@
 // last change, gone once the document is saved or closed without its changes, invisible to a
 // second run while its own run lives, and offered back (with formatting, file name and encoding)
 // once that run has ended.
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "document/Recovery.h"
 #include "files/FileControl.h"
+#include "files/encoding/FileIO.h"
 
 namespace {
 constexpr int kDelayMs = 50;
@@ -49,6 +53,8 @@ private slots:
     void anotherRunSeesOnlyEndedRuns();
     void restoresTheDocumentsOfAnEndedRun();
     void declinedWorkIsDropped();
+    void continuousTypingIsKept();
+    void followsNoLinkAndRemovesOnlySnapshots();
 };
 
 void TestRecovery::snapshotFollowsTheUnsavedChanges() {
@@ -148,7 +154,10 @@ void TestRecovery::restoresTheDocumentsOfAnEndedRun() {
     TextForm* untitled = f.m().registry().documents().at(1);
     QCOMPARE(untitled->TextErea->Text(), QString("untitled work"));
     QCOMPARE(untitled->TextChange.value(), QString("あり"));
-    // They are this run's unsaved work now; the old run's folder is gone.
+    // They are this run's unsaved work now, on disk before the old run's folder went.
+    const QStringList runs = QDir(state).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(QDir(state + "/" + runs[0]).entryList({"*.snapshot"}, QDir::Files).size(), 2);
     QCOMPARE(f.recovery.snapshots().size(), 2);
     QCOMPARE(QDir(state).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     // Saving the restored file writes it, in its old encoding.
@@ -169,6 +178,78 @@ void TestRecovery::declinedWorkIsDropped() {
     f.prompter.reset();
     FileControl::RestoreRecovered(f.m(), f.recovery);
     QCOMPARE(f.prompter.asked.size(), 0);
+}
+
+void TestRecovery::continuousTypingIsKept() {
+    // Typing without a pause longer than the delay: a snapshot comes all the same, at most the
+    // delay after the first change, and then again while the typing goes on.
+    QTemporaryDir root;
+    RecoveringMain f(root.filePath("state"));
+    QElapsedTimer typing;
+    typing.start();
+    QString firstSeen;
+    while (typing.elapsed() < 8 * kDelayMs) {
+        f.type("a");
+        QTest::qWait(kDelayMs / 5);
+        const QList<Recovery::Snapshot> now = f.recovery.snapshots();
+        if (firstSeen.isEmpty() && !now.isEmpty()) {
+            firstSeen = now.constFirst().text;
+        }
+    }
+    QVERIFY(!firstSeen.isEmpty());
+    QVERIFY(f.recovery.snapshots().constFirst().text.size() > firstSeen.size());
+}
+
+void TestRecovery::followsNoLinkAndRemovesOnlySnapshots() {
+    QTemporaryDir root;
+    const QString state = root.filePath("state");
+    const QString victim = root.filePath("victim");
+    QVERIFY(QDir().mkpath(victim));
+    writeBytes(victim + "/keep.txt", "not the editor's");
+    leaveEndedRun(state, "real work");
+    // A run folder that is a link to another folder; a run folder whose snapshot is a link to a
+    // file elsewhere; a snapshot of garbage; one larger than any document could be.
+    QVERIFY(QFile::link(victim, state + "/run-link"));
+    QVERIFY(QDir().mkpath(state + "/run-planted"));
+    QVERIFY(QFile::link(victim + "/keep.txt", state + "/run-planted/Tab_1.snapshot"));
+    writeBytes(state + "/run-planted/Tab_2.snapshot", "garbage, not a snapshot");
+    {
+        QFile huge(state + "/run-planted/Tab_3.snapshot");
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(fileio::maxReadSize() + 1));
+    }
+    Recovery later(state, kDelayMs);
+    const QList<Recovery::Snapshot> found = later.takeOrphans();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.constFirst().text, QString("real work"));
+    later.dropOrphans();
+    QCOMPARE(readBytes(victim + "/keep.txt"), QByteArray("not the editor's"));
+    QVERIFY(QFileInfo(state + "/run-link").isSymLink());
+    QCOMPARE(QDir(state + "/run-planted").entryList(QDir::Files | QDir::System).size(), 3);
+    QCOMPARE(QDir(state).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList({"run-link", "run-planted"}));
+
+    // A root that is a link is not used, and its target keeps its mode; snapshots are 0600.
+    const QString shared = root.filePath("shared");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString linked = root.filePath("linked-state");
+    QVERIFY(QFile::link(shared, linked));
+    Recovery throughLink(linked, kDelayMs);
+    QString error;
+    QVERIFY(!throughLink.save(untitled("secret"), &error));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 01777u);
+    QVERIFY(QDir(shared).isEmpty());
+    Recovery own(root.filePath("own"), kDelayMs);
+    QVERIFY(own.save(untitled("secret"), &error));
+    QCOMPARE(own.snapshots().size(), 1);
+    const QString folder =
+        QDir(root.filePath("own")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)[0];
+    const QString snapshot = root.filePath("own/" + folder + "/Tab_1.snapshot");
+    QCOMPARE(::lstat(QFile::encodeName(snapshot).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
 }
 
 QTEST_MAIN(TestRecovery)
