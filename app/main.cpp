@@ -4,6 +4,7 @@
 
 #include "document/Recovery.h"
 #include "files/FileControl.h"
+#include "files/encoding/FileIO.h"
 #include "platform/Clock.h"
 #include "platform/EndSignals.h"
 #include "platform/Fonts.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     QtPrompter prompter;
     SystemClock clock;
     Recovery recovery;
+    // In-place saves keep the old bytes beside the unsaved work until the new ones are on disk.
+    fileio::setInPlaceJournal(Recovery::defaultRoot() + QStringLiteral("/in-place"));
     Main main(prompter, clock);
     main.setRecovery(&recovery);
     main.show();
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     for (const QString& path : files) {
         FileControl::OpenPath(main, path);
     }
+    FileControl::RecoverInterruptedSaves(main);
     FileControl::RestoreRecovered(main, recovery);
     // Asked to end from outside: what is not saved stays in the recovery folder for the next
     // start, and the program ends without asking anything.

@@ -112,17 +112,10 @@ bool Recovery::ensureFolder(QString* error) {
     }
     // Unsaved texts are the user's own: nobody else may read them. The root is a real folder of
     // this user's, made private; a link or another's folder is not used (nor changed).
-    const QByteArray root = QFile::encodeName(root_);
-    QDir().mkpath(QFileInfo(root_).absolutePath());
-    ::mkdir(root.constData(), 0700);
-    if (!ownFolder(root_)) {
+    if (!fileio::ensurePrivateFolder(root_)) {
+        ownFolder(root_);  // says why on stderr
         *error = QStringLiteral("%1 を作れません。").arg(root_);
         return false;
-    }
-    if (const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        fd >= 0) {
-        ::fchmod(fd, 0700);
-        ::close(fd);
     }
     const QString folder =
         root_ + u'/' + kRunPrefix +

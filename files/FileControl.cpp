@@ -10,6 +10,7 @@
 #include "document/TextForm.h"
 #include "document/Workspace.h"
 #include "files/FileType.h"
+#include "files/encoding/FileIO.h"
 #include "platform/Prompter.h"
 
 namespace {
@@ -34,6 +35,8 @@ const QString kRestoreQuestion = QStringLiteral(
     "前回、保存されないまま終了したドキュメントが %1 件あります。復元しますか?\n"
     "復元しない場合、それらの変更は失われます。");
 const QString kRestored = QStringLiteral("保存されていなかったドキュメントを復元しました。");
+const QString kSaveInterrupted = QStringLiteral(
+    "前回、保存の途中でプログラムが終了しました。次のファイルを保存する前の内容に戻しました。\n%1");
 const QString kChanged = QStringLiteral("あり");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
@@ -161,6 +164,19 @@ bool OpenPath(Workspace& workspace, const QString& path) {
     form->Dialog.FileName = info.absoluteFilePath();
     form->Dialog.FileTitle = info.fileName();
     return openInto(workspace, form, tabSerial);
+}
+
+void RecoverInterruptedSaves(Workspace& workspace) {
+    const QStringList restored = fileio::recoverInPlaceWrites();
+    if (restored.isEmpty()) {
+        return;
+    }
+    QStringList shown;
+    for (const QString& path : restored) {
+        shown << QDir::toNativeSeparators(path);
+    }
+    workspace.prompter().message(nullptr, kSaveInterrupted.arg(shown.join(u'\n')), kWarningTitle,
+                                 Prompter::Icon::Information, Prompter::Buttons::Ok);
 }
 
 void RestoreRecovered(Workspace& workspace, Recovery& recovery) {

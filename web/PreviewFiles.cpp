@@ -23,13 +23,6 @@ QString nameAt(int n) {
                   : QStringLiteral("view-%1.html").arg(n);
 }
 
-// A folder of this user's alone, made if missing; false when what has that name is not one.
-bool ensurePrivateFolder(const QString& folder) {
-    const QByteArray name = QFile::encodeName(folder);
-    ::mkdir(name.constData(), 0700);
-    struct stat st {};
-    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-}
 }  // namespace
 
 PreviewFiles::Places PreviewFiles::defaultPlaces() {
@@ -78,7 +71,7 @@ QString PreviewFiles::write(const QString& documentPath, const QString& text, QS
     }
     forgetChanged();
     const QString folder = folderFor(documentPath);
-    if (documentPath.isEmpty() && folder == userFolder() && !ensurePrivateFolder(folder)) {
+    if (documentPath.isEmpty() && folder == userFolder() && !fileio::ensurePrivateFolder(folder)) {
         *failedPath = folder;
         *error = kNoUserFolder.arg(folder);
         return {};

@@ -14,16 +14,6 @@ const QString kPrefix = QStringLiteral("run-");
 // A record holds a few lines; anything larger is not one of ours.
 constexpr qint64 kMaxRecord = 1 << 20;
 
-// A folder of this user's alone (made if missing), never through a symlink.
-bool privateFolder(const QString& folder) {
-    const QByteArray name = QFile::encodeName(folder);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    ::mkdir(name.constData(), 0700);
-    struct stat st {};
-    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 0077) == 0;
-}
-
 // One line per file: device, inode, size, modification time (ns) and the path, hex-encoded.
 QByteArray lineOf(const PreviewRecord::Entry& entry) {
     const fileio::FileStamp& s = entry.stamp;
@@ -82,7 +72,7 @@ PreviewRecord::~PreviewRecord() {
 
 QStringList PreviewRecord::clearLeftovers() {
     QStringList removed;
-    if (folder_.isEmpty() || !privateFolder(folder_)) {
+    if (folder_.isEmpty() || !fileio::ensurePrivateFolder(folder_)) {
         return removed;
     }
     const QStringList names =
@@ -122,7 +112,7 @@ bool PreviewRecord::openOwn() {
     if (fd_ >= 0) {
         return true;
     }
-    if (folder_.isEmpty() || !privateFolder(folder_)) {
+    if (folder_.isEmpty() || !fileio::ensurePrivateFolder(folder_)) {
         return false;
     }
     ownName_ = kPrefix + QString::number(::getpid()) + QLatin1Char('-') +

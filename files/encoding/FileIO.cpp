@@ -1,12 +1,14 @@
 #include "files/encoding/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -172,6 +174,98 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
     return true;
 }
 
+bool ensurePrivateFolder(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(name.constData(), 0700);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const bool own = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) &&
+                     st.st_uid == ::geteuid() &&
+                     ((st.st_mode & 0077) == 0 || ::fchmod(fd, 0700) == 0);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return own;
+}
+
+namespace {
+QString& journalFolder() {
+    static QString folder;
+    return folder;
+}
+constexpr char kJournalMagic[8] = {'Z', 'I', 'N', 'P', 'L', 'C', '0', '1'};
+const QString kJournalPrefix = QStringLiteral("inplace-");
+
+// The journal of one in-place write: magic, device, inode, the path's length, the old bytes'
+// length, the path, then the file's old bytes. A journal shorter than that was cut short while
+// it was written, before the file was touched.
+QByteArray journalHeader(const QByteArray& path, const struct stat& st, qint64 oldSize) {
+    QByteArray header(kJournalMagic, sizeof kJournalMagic);
+    const quint64 numbers[4] = {quint64(st.st_dev), quint64(st.st_ino), quint64(path.size()),
+                                quint64(oldSize)};
+    header.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    return header + path;
+}
+}  // namespace
+
+void setInPlaceJournal(const QString& folder) {
+    journalFolder() = folder;
+}
+
+QStringList recoverInPlaceWrites() {
+    QStringList restored;
+    const QString folder = journalFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !ensurePrivateFolder(folder)) {
+        return restored;
+    }
+    const QStringList names =
+        QDir(folder).entryList({kJournalPrefix + u'*'}, QDir::Files | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray journal = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat own {};
+        if (fd < 0) {
+            continue;
+        }
+        // Locked: its write is still going on.
+        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray bytes;
+        const bool read = readFully(fd, &bytes, own.st_size);
+        ::close(fd);
+        quint64 numbers[4] = {};
+        const qsizetype head = sizeof kJournalMagic + sizeof numbers;
+        if (!read || bytes.size() < head || !bytes.startsWith(QByteArray(kJournalMagic, 8))) {
+            continue;  // not one of ours: left where it is
+        }
+        std::memcpy(numbers, bytes.constData() + sizeof kJournalMagic, sizeof numbers);
+        if (numbers[2] + numbers[3] != quint64(bytes.size() - head)) {
+            // Cut short while it was being written: the file was not touched yet.
+            ::unlink(journal.constData());
+            continue;
+        }
+        const QByteArray path = bytes.mid(head, qsizetype(numbers[2]));
+        const QByteArray old = bytes.mid(head + qsizetype(numbers[2]));
+        // The same file as written then, opened without following a link.
+        const int target = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (target >= 0 && ::fstat(target, &st) == 0 && quint64(st.st_dev) == numbers[0] &&
+            quint64(st.st_ino) == numbers[1] && writeFully(target, old.constData(), old.size()) &&
+            ::ftruncate(target, old.size()) == 0 && ::fsync(target) == 0) {
+            restored << QFile::decodeName(path);
+        }
+        if (target >= 0) {
+            ::close(target);
+        }
+        ::unlink(journal.constData());
+    }
+    return restored;
+}
+
 FileWriter::FileWriter(const QString& path) : path_(path) {}
 
 FileWriter::~FileWriter() {
@@ -229,13 +323,54 @@ bool FileWriter::openInPlace() {
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !readFully(fd_, &old_, st.st_size) ||
-        ::lseek(fd_, 0, SEEK_SET) != 0) {
+        ::lseek(fd_, 0, SEEK_SET) != 0 || !journal()) {
         error_ = systemError(errno);
         ::close(fd_);
         fd_ = -1;
+        old_.clear();
         return false;
     }
     return true;
+}
+
+bool FileWriter::journal() {
+    const QString folder = journalFolder();
+    if (folder.isEmpty()) {
+        return true;
+    }
+    if (!ensurePrivateFolder(folder)) {
+        errno = EACCES;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return false;
+    }
+    journalPath_ = QFile::encodeName(QDir(folder).filePath(
+        kJournalPrefix + QString::number(::getpid()) + u'-' + QString::number(quintptr(this), 16)));
+    ::unlink(journalPath_.constData());
+    journal_ = ::open(journalPath_.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray header =
+        journalHeader(QFile::encodeName(QFileInfo(path_).absoluteFilePath()), st, old_.size());
+    // Held while the write goes on, so that a later start can tell a live write from a dead one.
+    if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0 ||
+        !writeFully(journal_, header.constData(), header.size()) ||
+        !writeFully(journal_, old_.constData(), old_.size()) || ::fsync(journal_) != 0) {
+        const int code = errno;
+        dropJournal();
+        errno = code;
+        return false;
+    }
+    return true;
+}
+
+void FileWriter::dropJournal() {
+    if (journal_ >= 0) {
+        ::unlink(journalPath_.constData());
+        ::close(journal_);
+        journal_ = -1;
+    }
 }
 
 bool FileWriter::write(QByteArrayView bytes) {
@@ -250,13 +385,24 @@ bool FileWriter::write(QByteArrayView bytes) {
     if (fd_ < 0) {
         return false;
     }
-    if (!writeFully(fd_, bytes.data(), bytes.size())) {
+    // Room beyond the old bytes is taken first: a full disk fails here, before this piece
+    // changes a byte. (A file system without fallocate is written as it is.)
+    const qint64 end = written_ + bytes.size();
+    if (end > qint64(old_.size()) &&
+        ::fallocate(fd_, 0, std::max<qint64>(written_, old_.size()),
+                    end - std::max<qint64>(written_, old_.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
         return fail(systemError(errno));
     }
-    written_ += bytes.size();
+    // From the first byte tried, the file may differ from what it was: a write that fails half
+    // way must still put the old bytes back.
     if (outcome_ == Outcome::Untouched) {
         outcome_ = Outcome::Damaged;  // until it is committed or put back
     }
+    if (!writeFully(fd_, bytes.data(), bytes.size())) {
+        return fail(systemError(errno));
+    }
+    written_ = end;
     return true;
 }
 
@@ -280,6 +426,7 @@ bool FileWriter::commit() {
     ::close(fd_);
     fd_ = -1;
     old_.clear();
+    dropJournal();
     outcome_ = Outcome::Written;
     return true;
 }
@@ -295,6 +442,14 @@ void FileWriter::cancel() {
         ::close(fd_);
         fd_ = -1;
         old_.clear();
+        // Put back, or beyond help: either way the journal has nothing more to do. (When the
+        // restore failed, the journal stays for the next start to try again.)
+        if (outcome_ != Outcome::Damaged) {
+            dropJournal();
+        } else if (journal_ >= 0) {
+            ::close(journal_);
+            journal_ = -1;
+        }
     }
 }
 

@@ -30,11 +30,26 @@ enum class Outcome {
     Damaged,    // written in place, and the old bytes could not be put back
 };
 
+// A folder of this user's alone: made (0700, its parents as usual) when missing, and made
+// private when it is this user's real folder. False, changing nothing, when what has that name
+// is a link or belongs to someone else.
+bool ensurePrivateFolder(const QString& folder);
+
+// Where in-place writes keep the old bytes of the file they write until the new ones are on
+// disk (see FileWriter); empty (the default): nowhere, the old bytes are kept in memory only.
+void setInPlaceJournal(const QString& folder);
+// After a run that died in the middle of an in-place write: puts each such file back as it was
+// before that write (when it is still the same file), and drops the journal. Returns the files
+// put back. Journals of runs still writing are left alone.
+QStringList recoverInPlaceWrites();
+
 // Writes a file piece by piece. Normally the bytes go to a temporary file beside it that replaces
 // the old one when every byte is on disk. Where that replacement would change the file's owner,
 // split its hard links, or cannot be made (no new file can be created in its folder), the file is
-// written in place instead, with its old bytes kept aside and put back if the write fails. Every
-// byte is checked as it is written: nothing is buffered past a write.
+// written in place instead: the space the new bytes need beyond the old ones is reserved before
+// a byte changes (where the file system can), the old bytes are kept aside (in memory and, with
+// a journal folder set, on disk until the new bytes are synced) and put back if the write fails.
+// Every byte is checked as it is written: nothing is buffered past a write.
 class FileWriter {
 public:
     explicit FileWriter(const QString& path);
@@ -57,10 +72,15 @@ private:
     bool fail(const QString& reason);
     void restore();
 
+    bool journal();
+    void dropJournal();
+
     QString path_;
     std::unique_ptr<QSaveFile> atomic_;
     int fd_ = -1;
     QByteArray old_;
+    int journal_ = -1;
+    QByteArray journalPath_;
     qint64 written_ = 0;
     bool existed_ = false;
     Outcome outcome_ = Outcome::Untouched;

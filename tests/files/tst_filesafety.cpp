@@ -2,12 +2,14 @@
 // gives back every byte, a save keeps the file's owner and hard links and works in a folder it
 // cannot write to, a save whose folder is gone says so, and reading refuses what is no regular
 // file or too large before it reads a byte.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -42,6 +44,28 @@ int saveAsChild(const QString& path) {
     }
     return saved.ok ? 0 : 1;
 }
+
+// Run by the kill test: writes the file in place (it is hard-linked) with the new bytes, again
+// and again, keeping the old bytes in the journal folder, until it is killed. The pieces are
+// small and a little apart, so that most of the time goes to writing them.
+int writeInPlaceChild(const QString& path, const QString& journal, char fill) {
+    fileio::setInPlaceJournal(journal);
+    const QByteArray piece(64 * 1024, fill);
+    std::printf("writing\n");
+    std::fflush(stdout);
+    for (;;) {
+        fileio::FileWriter writer(path);
+        bool ok = writer.open() && writer.writesInPlace();
+        for (int i = 0; ok && i < (20 << 20) / piece.size(); ++i) {
+            ok = writer.write(piece);
+            ::usleep(300);
+        }
+        if (!ok || !writer.commit()) {
+            qWarning("%s", qPrintable(writer.errorString()));
+            return 1;
+        }
+    }
+}
 }  // namespace
 
 class TestFileSafety : public QObject {
@@ -56,6 +80,7 @@ private slots:
     void refusesWhatIsNoRegularFile_data();
     void refusesWhatIsNoRegularFile();
     void manyFormattingRunsLoadQuickly();
+    void inPlaceWriteKilledIsPutBack();
 
 private:
     QTemporaryDir dir;
@@ -265,10 +290,50 @@ void TestFileSafety::manyFormattingRunsLoadQuickly() {
     QCOMPARE(f.editor()->SelItalic(), std::optional<bool>(true));
 }
 
+void TestFileSafety::inPlaceWriteKilledIsPutBack() {
+    // A hard-linked file (written in place) whose writer is killed at a random point of its
+    // write: the next start puts back the bytes the file had before that write, so the file is
+    // always whole, old or new, never torn.
+    const QString path = dir.filePath("linked.bin");
+    const QString journal = dir.filePath("journal");
+    const QByteArray old(20 << 20, 'o');
+    writeBytes(path, old);
+    QVERIFY(::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(dir.filePath("other-name.bin")).constData()) == 0);
+    fileio::setInPlaceJournal(journal);
+    int torn = 0, putBack = 0;
+    constexpr int kKills = 20;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const char fill = kill % 2 ? 'o' : 'n';
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--write-in-place-child", path, journal, QString(QChar(fill))});
+        QVERIFY(child.waitForReadyRead(30000));
+        ::usleep(QRandomGenerator::global()->bounded(300000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        putBack += int(fileio::recoverInPlaceWrites().size());
+        const QByteArray now = readBytes(path);
+        const bool whole = now.size() == old.size() &&
+                           (now.count('o') == now.size() || now.count('n') == now.size());
+        torn += !whole;
+    }
+    std::printf("in-place writes killed: %d, torn after the next start: %d, put back: %d\n", kKills,
+                torn, putBack);
+    QCOMPARE(torn, 0);
+    QVERIFY(putBack > 0);
+    QVERIFY(QDir(journal).isEmpty());
+    fileio::setInPlaceJournal(QString());
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--save-as-child") {
         return saveAsChild(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--write-in-place-child") {
+        return writeInPlaceChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 argv[4][0]);
     }
     TestFileSafety test;
     return QTest::qExec(&test, argc, argv);

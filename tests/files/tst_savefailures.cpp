@@ -1,5 +1,7 @@
 // Saving on a real full disk and on a real read-only file system: the file on disk stays exactly
 // as it was, the document still counts as changed, and the user is told why.
+#include <unistd.h>
+
 #include <QFile>
 #include <QProcess>
 
@@ -20,17 +22,28 @@ private slots:
 };
 
 void TestSaveFailures::fullDiskKeepsTheFile_data() {
-    QTest::addColumn<int>("size");  // of the text saved
-    QTest::newRow("below the write buffer") << 20;
-    QTest::newRow("around the write buffer") << 16 * 1024 + 7;
-    QTest::newRow("large") << 600 * 1024;
+    QTest::addColumn<int>("size");      // of the text saved
+    QTest::addColumn<int>("original");  // the file's size before
+    QTest::addColumn<bool>("linked");   // hard-linked: written in place
+    QTest::newRow("below the write buffer") << 20 << 20 << false;
+    QTest::newRow("around the write buffer") << 16 * 1024 + 7 << 20 << false;
+    QTest::newRow("large") << 600 * 1024 << 20 << false;
+    QTest::newRow("in place, 4 KB, one page") << 8000 << 4096 << true;
+    QTest::newRow("in place, 40 KB") << 50000 << 40960 << true;
 }
 
 void TestSaveFailures::fullDiskKeepsTheFile() {
     QFETCH(int, size);
+    QFETCH(int, original);
+    QFETCH(bool, linked);
     const QString path = tmpfs + "/letter.txt";
-    const QByteArray original = "twenty bytes exactly";
-    writeBytes(path, original);
+    const QByteArray before =
+        original == 20 ? QByteArray("twenty bytes exactly") : QByteArray(original - 1, 'o') + '!';
+    writeBytes(path, before);
+    if (linked) {
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(tmpfs + "/second-name").constData()) == 0);
+    }
     MainFixture f;
     f.open(path);
     f.editor()->SetText(QString("x").repeated(size));
@@ -47,7 +60,7 @@ void TestSaveFailures::fullDiskKeepsTheFile() {
     }
     f.choose("Writing");
     QFile::remove(filler);
-    QCOMPARE(readBytes(path), original);
+    QCOMPARE(readBytes(path), before);
     QCOMPARE(f.panel(2), QString("変更:あり"));
     QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     QCOMPARE(f.prompter.beeps, 0);
@@ -56,9 +69,10 @@ void TestSaveFailures::fullDiskKeepsTheFile() {
     QVERIFY(f.prompter.asked.last().text.contains("元のまま"));
     QVERIFY2(f.prompter.asked.last().text.contains("ディスクに空きがありません。"),
              qPrintable(f.prompter.asked.last().text));
+    QFile::remove(tmpfs + "/second-name");
     QCOMPARE(QDir(tmpfs).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
     // With room again, a text that fits the disk is saved.
-    if (size < 32 * 1024) {
+    if (size < 32 * 1024 && !linked) {
         f.choose("Writing");
         QCOMPARE(f.panel(2), QString("変更:なし"));
         QCOMPARE(readBytes(path).size(), size);
