@@ -188,7 +188,7 @@ QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* rea
         QByteArray bytes;
         QString error;
         if (!lstatOf(dir.filePath(name), &st) || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            !fileio::readAll(dir.filePath(name), &bytes, &error, false)) {
+            !fileio::readAll(dir.filePath(name), &bytes, &error, {.followLinks = false})) {
             continue;
         }
         QDataStream in(bytes);

@@ -3,13 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace fileio {
@@ -20,6 +22,9 @@ const QString kNotRegular =
 const QString kTooLarge = QStringLiteral(
     "ファイルが大きすぎます(%1 MB)。このコンピューターで開けるのは %2 MB までです。");
 const QString kNoFolder = QStringLiteral("保存先のフォルダ %1 がありません。");
+const QString kReplaced = QStringLiteral(
+    "%1 は、開いたときのファイルではありません(別のファイルかリンクに置き換えられています)。"
+    "何も書き込んでいません。");
 const QString kNotRestored = QStringLiteral(
     "%1\nファイルを元に戻せませんでした(%2)。ファイルは壊れている可能性があります。");
 constexpr qint64 kMegabyte = 1 << 20;
@@ -56,16 +61,6 @@ QString systemError(int code) {
     return kOtherReason.arg(QString::fromLocal8Bit(std::strerror(code)));
 }
 
-// Qt's text for a failure is the system's (strerror): the same reason in Japanese.
-QString fromQt(const QString& text) {
-    for (const Reason& reason : kReasons) {
-        if (text == QString::fromLocal8Bit(std::strerror(reason.code))) {
-            return QString::fromUtf8(reason.text);
-        }
-    }
-    return text.isEmpty() ? text : kOtherReason.arg(text);
-}
-
 // Every byte, whatever write() takes at a time; false with errno set on failure.
 bool writeFully(int fd, const char* data, qint64 size) {
     while (size > 0) {
@@ -85,10 +80,11 @@ bool writeFully(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// Reads until the end; false with errno set on failure.
-bool readFully(int fd, QByteArray* out, qint64 expected) {
+// Reads until the end, or one byte past limit (whatever the file's size said: a file of the
+// system's may say 0 and never end); false with errno set on failure.
+bool readFully(int fd, QByteArray* out, qint64 expected, qint64 limit) {
     out->clear();
-    out->reserve(expected);
+    out->reserve(std::min(expected, limit));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -102,9 +98,60 @@ bool readFully(int fd, QByteArray* out, qint64 expected) {
             return true;
         }
         out->append(buffer, n);
+        if (out->size() > limit) {
+            return true;  // the caller sees it is too large
+        }
     }
 }
 
+FileStamp stampFrom(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.isFile = S_ISREG(st.st_mode);
+    return stamp;
+}
+
+// The folder's entries on disk (a rename in it included).
+void syncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The extended attributes of one open file onto another (user attributes, ACLs): what the
+// system lets us copy is copied, the rest is left.
+void copyAttributes(int from, int to) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0) {
+        return;
+    }
+    QByteArray names(size, Qt::Uninitialized);
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got <= 0) {
+        return;
+    }
+    names.truncate(got);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
+        if (length < 0) {
+            continue;
+        }
+        QByteArray value(length, Qt::Uninitialized);
+        const ssize_t read = ::fgetxattr(from, name.constData(), value.data(), value.size());
+        if (read >= 0) {
+            ::fsetxattr(to, name.constData(), value.constData(), size_t(read), 0);
+        }
+    }
+}
 }  // namespace
 
 qint64 maxReadSize() {
@@ -116,11 +163,13 @@ qint64 maxReadSize() {
     return qint64(pages) * pageSize / 4;
 }
 
-bool readAll(const QString& path, QByteArray* bytes, QString* error, bool followLinks) {
+bool readAll(const QString& path, QByteArray* bytes, QString* error, const ReadOptions& options) {
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on
     // the open descriptor, so nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    const qint64 limit = options.limit > 0 ? options.limit : maxReadSize();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_RDONLY | O_NONBLOCK | O_CLOEXEC | (options.followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         *error = systemError(errno);
         return false;
@@ -131,14 +180,17 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error, bool follow
         *error = systemError(errno);
     } else if (!S_ISREG(st.st_mode)) {
         *error = kNotRegular;
-    } else if (st.st_size > maxReadSize()) {
-        *error = kTooLarge.arg(st.st_size / kMegabyte).arg(maxReadSize() / kMegabyte);
-    } else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !readFully(fd, bytes, st.st_size)) {
+    } else if (st.st_size > limit) {
+        *error = kTooLarge.arg(st.st_size / kMegabyte).arg(limit / kMegabyte);
+    } else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !readFully(fd, bytes, st.st_size, limit)) {
         *error = systemError(errno);
-    } else if (bytes->size() > maxReadSize()) {
-        *error = kTooLarge.arg(bytes->size() / kMegabyte).arg(maxReadSize() / kMegabyte);
+    } else if (bytes->size() > limit) {
+        *error = kTooLarge.arg(bytes->size() / kMegabyte).arg(limit / kMegabyte);
     } else {
         ok = true;
+        if (options.stamp) {
+            *options.stamp = stampFrom(st);
+        }
     }
     ::close(fd);
     if (!ok) {
@@ -235,7 +287,7 @@ QStringList recoverInPlaceWrites() {
             continue;
         }
         QByteArray bytes;
-        const bool read = readFully(fd, &bytes, own.st_size);
+        const bool read = readFully(fd, &bytes, own.st_size, maxReadSize() * 2);
         ::close(fd);
         quint64 numbers[4] = {};
         const qsizetype head = sizeof kJournalMagic + sizeof numbers;
@@ -266,7 +318,11 @@ QStringList recoverInPlaceWrites() {
     return restored;
 }
 
-FileWriter::FileWriter(const QString& path) : path_(path) {}
+FileWriter::FileWriter(const QString& path, const FileStamp* expected) : path_(path) {
+    if (expected && expected->size >= 0) {
+        expected_ = *expected;
+    }
+}
 
 FileWriter::~FileWriter() {
     if (outcome_ != Outcome::Written) {
@@ -280,11 +336,37 @@ bool FileWriter::fail(const QString& reason) {
     return false;
 }
 
+bool FileWriter::sameFile(const struct stat& st) const {
+    return quint64(st.st_dev) == identity_.device && quint64(st.st_ino) == identity_.inode;
+}
+
 bool FileWriter::open() {
+    const QByteArray name = QFile::encodeName(path_);
     struct stat st {};
-    existed_ = ::stat(QFile::encodeName(path_).constData(), &st) == 0;
+    existed_ = ::stat(name.constData(), &st) == 0;
     outcome_ = existed_ ? Outcome::Untouched : Outcome::Missing;
-    const QString folder = QFileInfo(path_).absolutePath();
+    // The file the document was read from, or last written to: another one in its place (a
+    // file moved there, a symlink swapped in) is not written over. A file that is simply gone
+    // is made again.
+    if (existed_ && expected_.size >= 0 &&
+        (quint64(st.st_dev) != expected_.device || quint64(st.st_ino) != expected_.inode)) {
+        error_ = kReplaced.arg(QDir::toNativeSeparators(path_));
+        return false;
+    }
+    if (existed_ && !S_ISREG(st.st_mode)) {
+        error_ = kNotRegular;
+        return false;
+    }
+    // Through a symlink, the file it leads to is the one written (and replaced).
+    target_ = path_;
+    if (existed_) {
+        if (char* real = ::realpath(name.constData(), nullptr)) {
+            target_ = QFile::decodeName(real);
+            std::free(real);
+        }
+        identity_ = stampFrom(st);
+    }
+    const QString folder = QFileInfo(target_).absolutePath();
     if (!existed_ && !QFileInfo(folder).isDir()) {
         error_ = kNoFolder.arg(QDir::toNativeSeparators(folder));
         return false;
@@ -292,38 +374,87 @@ bool FileWriter::open() {
     if (existed_ && st.st_nlink > 1) {
         return openInPlace();  // a new file would leave the other names with the old text
     }
-    atomic_ = std::make_unique<QSaveFile>(path_);
-    if (!atomic_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error_ = fromQt(atomic_->errorString());
-        atomic_.reset();
-        // No new file can be made in the folder; the file itself may still be writable.
-        if (existed_) {
-            if (::access(QFile::encodeName(path_).constData(), W_OK) == 0) {
-                return openInPlace();
-            }
-            error_ = systemError(errno);  // why the file is not writable, in the system's words
-        }
-        return false;
+    switch (openReplacement(st)) {
+        case Replacement::Open:
+            return true;
+        case Replacement::InPlace:
+            return openInPlace();
+        case Replacement::Failed:
+            break;
     }
-    if (existed_ && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(atomic_->handle(), st.st_uid, st.st_gid) != 0) {
-        // The replacement would belong to us, not to the file's owner.
-        atomic_->cancelWriting();
-        atomic_.reset();
+    // No new file can be made in the folder; the file itself may still be writable.
+    const int code = errno;
+    if (existed_ && ::access(QFile::encodeName(target_).constData(), W_OK) == 0) {
         return openInPlace();
     }
-    return true;
+    error_ = systemError(existed_ ? errno : code);
+    return false;
+}
+
+FileWriter::Replacement FileWriter::openReplacement(const struct stat& st) {
+    // A short name of its own beside the file: it fits the folder whatever the file's name.
+    const QString folder = QFileInfo(target_).absolutePath();
+    for (int attempt = 0; attempt < 8 && temp_ < 0; ++attempt) {
+        tempPath_ = QFile::encodeName(
+            folder + QStringLiteral("/.zephalt-%1.tmp")
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+        // A replacement of an existing file is private until it has the file's owner and mode;
+        // a new file takes the usual mode (0666 less the umask).
+        temp_ = ::open(tempPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       existed_ ? 0600 : 0666);
+        if (temp_ < 0 && errno != EEXIST) {
+            return Replacement::Failed;
+        }
+    }
+    if (temp_ < 0) {
+        return Replacement::Failed;
+    }
+    if (!existed_) {
+        return Replacement::Open;
+    }
+    // The replacement keeps the file's owner, its mode (set after the owner, so that setuid and
+    // setgid stay) and its extended attributes (ACLs among them). Where the owner cannot be
+    // kept, the file is written in place instead.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(temp_, st.st_uid, st.st_gid) != 0) {
+        dropReplacement();
+        return Replacement::InPlace;
+    }
+    ::fchmod(temp_, st.st_mode & 07777);
+    if (const int old = ::open(QFile::encodeName(target_).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        old >= 0) {
+        copyAttributes(old, temp_);
+        ::close(old);
+    }
+    return Replacement::Open;
+}
+
+void FileWriter::dropReplacement() {
+    if (temp_ >= 0) {
+        ::close(temp_);
+        ::unlink(tempPath_.constData());
+        temp_ = -1;
+    }
 }
 
 bool FileWriter::openInPlace() {
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
+    // The very file that was looked at: never through a link swapped in meanwhile.
+    fd_ = ::open(QFile::encodeName(target_).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = systemError(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !readFully(fd_, &old_, st.st_size) ||
-        ::lseek(fd_, 0, SEEK_SET) != 0 || !journal()) {
+    if (::fstat(fd_, &st) != 0 || !sameFile(st)) {
+        error_ = errno && !sameFile(st) ? kReplaced.arg(QDir::toNativeSeparators(path_))
+                                        : systemError(errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    if (!readFully(fd_, &old_, st.st_size, maxReadSize()) || ::lseek(fd_, 0, SEEK_SET) != 0 ||
+        !journal()) {
         error_ = systemError(errno);
         ::close(fd_);
         fd_ = -1;
@@ -351,8 +482,7 @@ bool FileWriter::journal() {
     ::unlink(journalPath_.constData());
     journal_ = ::open(journalPath_.constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const QByteArray header =
-        journalHeader(QFile::encodeName(QFileInfo(path_).absoluteFilePath()), st, old_.size());
+    const QByteArray header = journalHeader(QFile::encodeName(target_), st, old_.size());
     // Held while the write goes on, so that a later start can tell a live write from a dead one.
     if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0 ||
         !writeFully(journal_, header.constData(), header.size()) ||
@@ -377,10 +507,8 @@ bool FileWriter::write(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return true;
     }
-    if (atomic_) {
-        // Unbuffered: what write() reports is what reached the file system.
-        const qint64 n = atomic_->write(bytes.data(), bytes.size());
-        return n == bytes.size() || fail(fromQt(atomic_->errorString()));
+    if (temp_ >= 0) {
+        return writeFully(temp_, bytes.data(), bytes.size()) || fail(systemError(errno));
     }
     if (fd_ < 0) {
         return false;
@@ -388,10 +516,9 @@ bool FileWriter::write(QByteArrayView bytes) {
     // Room beyond the old bytes is taken first: a full disk fails here, before this piece
     // changes a byte. (A file system without fallocate is written as it is.)
     const qint64 end = written_ + bytes.size();
-    if (end > qint64(old_.size()) &&
-        ::fallocate(fd_, 0, std::max<qint64>(written_, old_.size()),
-                    end - std::max<qint64>(written_, old_.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
+    const qint64 from = std::max<qint64>(written_, old_.size());
+    if (end > from && ::fallocate(fd_, 0, from, end - from) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
         return fail(systemError(errno));
     }
     // From the first byte tried, the file may differ from what it was: a write that fails half
@@ -407,43 +534,58 @@ bool FileWriter::write(QByteArrayView bytes) {
 }
 
 bool FileWriter::commit() {
-    if (atomic_) {
-        if (!atomic_->commit()) {
-            error_ = fromQt(atomic_->errorString());
-            atomic_.reset();
-            return false;
+    if (temp_ >= 0) {
+        struct stat st {};
+        if (::fsync(temp_) != 0 || ::fstat(temp_, &st) != 0) {
+            return fail(systemError(errno));
         }
-        atomic_.reset();
+        // What the rename replaces is still the file that was opened.
+        struct stat now {};
+        if (existed_ && (::lstat(QFile::encodeName(target_).constData(), &now) != 0 ||
+                         !S_ISREG(now.st_mode) || !sameFile(now))) {
+            return fail(kReplaced.arg(QDir::toNativeSeparators(path_)));
+        }
+        if (::close(temp_) != 0) {
+            temp_ = -1;
+            ::unlink(tempPath_.constData());
+            return fail(systemError(errno));
+        }
+        temp_ = -1;
+        if (::rename(tempPath_.constData(), QFile::encodeName(target_).constData()) != 0) {
+            const int code = errno;
+            ::unlink(tempPath_.constData());
+            return fail(systemError(code));
+        }
+        syncFolder(QFileInfo(target_).absolutePath());
+        written_stamp_ = stampFrom(st);
         outcome_ = Outcome::Written;
         return true;
     }
     if (fd_ < 0) {
         return false;
     }
-    if (::ftruncate(fd_, written_) != 0 || ::fsync(fd_) != 0) {
+    struct stat st {};
+    if (::ftruncate(fd_, written_) != 0 || ::fsync(fd_) != 0 || ::fstat(fd_, &st) != 0) {
         return fail(systemError(errno));
     }
     ::close(fd_);
     fd_ = -1;
     old_.clear();
     dropJournal();
+    written_stamp_ = stampFrom(st);
     outcome_ = Outcome::Written;
     return true;
 }
 
 void FileWriter::cancel() {
-    if (atomic_) {
-        atomic_->cancelWriting();
-        atomic_->commit();  // with the writing cancelled, this only removes the temporary file
-        atomic_.reset();
-    }
+    dropReplacement();
     if (fd_ >= 0) {
         restore();
         ::close(fd_);
         fd_ = -1;
         old_.clear();
-        // Put back, or beyond help: either way the journal has nothing more to do. (When the
-        // restore failed, the journal stays for the next start to try again.)
+        // Put back: the journal has nothing more to do. When even that failed, it stays for the
+        // next start to try again.
         if (outcome_ != Outcome::Damaged) {
             dropJournal();
         } else if (journal_ >= 0) {
@@ -484,21 +626,17 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* error, Outcom
     return ok;
 }
 
-namespace {
-FileStamp stampFrom(const struct stat& st) {
-    FileStamp stamp;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.isFile = S_ISREG(st.st_mode);
-    return stamp;
-}
-}  // namespace
-
 FileStamp stampOf(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return stampFrom(st);
+}
+
+FileStamp stampOfTarget(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         return {};
     }
     return stampFrom(st);

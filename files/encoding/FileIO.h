@@ -1,11 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <memory>
-
-class QSaveFile;
 
 namespace fileio {
 
@@ -15,8 +14,16 @@ qint64 maxReadSize();
 
 // Reads the whole file in binary mode; false with the reason on failure. Only regular files are
 // read (a FIFO would block for ever, a device never end), and only up to maxReadSize(): anything
-// else is refused before a byte is read. With followLinks false, a symlink is refused too.
-bool readAll(const QString& path, QByteArray* bytes, QString* error, bool followLinks = true);
+// else is refused before a byte is read; reading stops at the limit whatever the file's size
+// said.
+struct FileStamp;
+struct ReadOptions {
+    bool followLinks = true;     // false: a symlink is refused too
+    FileStamp* stamp = nullptr;  // the file read, as it was
+    qint64 limit = 0;            // 0: maxReadSize()
+};
+bool readAll(const QString& path, QByteArray* bytes, QString* error,
+             const ReadOptions& options = {});
 
 // Replaces the file at path with bytes, readable by this user alone (0600): written to a new
 // file beside it (never through a link), synced, then renamed over it. False with the reason.
@@ -29,6 +36,20 @@ enum class Outcome {
     Missing,    // there was no file, and none was written
     Damaged,    // written in place, and the old bytes could not be put back
 };
+
+// What is at a path, as lstat() sees it: a file written by this program is recognised by it
+// later (the same file, neither changed nor replaced since).
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;  // -1: nothing there
+    qint64 modifiedNs = 0;
+    bool isFile = false;  // a regular file (a symlink is not one)
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
+// The same, following a symlink at path to the file it leads to.
+FileStamp stampOfTarget(const QString& path);
 
 // A folder of this user's alone: made (0700, its parents as usual) when missing, and made
 // private when it is this user's real folder. False, changing nothing, when what has that name
@@ -52,7 +73,10 @@ QStringList recoverInPlaceWrites();
 // Every byte is checked as it is written: nothing is buffered past a write.
 class FileWriter {
 public:
-    explicit FileWriter(const QString& path);
+    // expected: the file as it was read or last written (its stamp); what is at path then
+    // must still be that file (device and inode), else nothing is written. nullptr, or a stamp
+    // of nothing: no such check.
+    explicit FileWriter(const QString& path, const FileStamp* expected = nullptr);
     ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
@@ -66,8 +90,14 @@ public:
     Outcome outcome() const { return outcome_; }
     QString errorString() const { return error_; }
     bool writesInPlace() const { return fd_ >= 0; }
+    // The file as it is after commit().
+    const FileStamp& written() const { return written_stamp_; }
 
 private:
+    enum class Replacement { Open, InPlace, Failed };
+    Replacement openReplacement(const struct stat& st);
+    void dropReplacement();
+    bool sameFile(const struct stat& st) const;
     bool openInPlace();
     bool fail(const QString& reason);
     void restore();
@@ -76,7 +106,12 @@ private:
     void dropJournal();
 
     QString path_;
-    std::unique_ptr<QSaveFile> atomic_;
+    QString target_;  // path_, or the file a symlink there leads to
+    FileStamp expected_;
+    FileStamp identity_;  // what was at path_ when opened
+    FileStamp written_stamp_;
+    int temp_ = -1;  // the replacement, beside the file
+    QByteArray tempPath_;
     int fd_ = -1;
     QByteArray old_;
     int journal_ = -1;
@@ -90,18 +125,6 @@ private:
 // The whole file at once, through a FileWriter.
 bool writeFile(const QString& path, QByteArrayView bytes, QString* error,
                Outcome* outcome = nullptr);
-
-// What is at a path, as lstat() sees it: a file written by this program is recognised by it
-// later (the same file, neither changed nor replaced since).
-struct FileStamp {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;  // -1: nothing there
-    qint64 modifiedNs = 0;
-    bool isFile = false;  // a regular file (a symlink is not one)
-    bool operator==(const FileStamp&) const = default;
-};
-FileStamp stampOf(const QString& path);
 
 // Creates path as a new file holding bytes. Whatever already has that name (a file, a folder, a
 // symlink, even a dangling one) is left alone: the call fails with *taken set. On failure the
