@@ -115,7 +115,9 @@ public:
     // the last one included; a break that the file did not have is not written back.
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
-    FileResult SaveFile(const QString& path, int type) const;
+    // Writes the document to path. With expected, what is at path must still be that file
+    // (see fileio::FileWriter); on success OnDisk describes the file written.
+    FileResult SaveFile(const QString& path, int type, const fileio::FileStamp* expected = nullptr);
     // While a file is going in piece by piece, with events running between the pieces: nothing
     // may act on the document then.
     bool Loading() const { return loading_; }
@@ -126,6 +128,8 @@ public:
     // Whether any character has formatting beyond a face and a size.
     bool HasFormatting() const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
+    // The file as the document last read or wrote it; a stamp of nothing when it has none.
+    fileio::FileStamp OnDisk;
 
     // Change tracking against the text as last saved: MarkUnchanged() makes the current text
     // the reference and returns the mark to assign it with (SavedText::assign);

@@ -24,10 +24,15 @@ RichTextControl::FileResult RichTextControl::FillFromFile(
     }
     QByteArray bytes;
     FileResult result;
-    if (!fileio::readAll(path, &bytes, &result.error)) {
+    fileio::FileStamp stamp;
+    if (!fileio::readAll(path, &bytes, &result.error, {.stamp = &stamp})) {
         return result;
     }
-    return fillRich(bytes);
+    result = fillRich(bytes);
+    if (result.ok) {
+        OnDisk = stamp;
+    }
+    return result;
 }
 
 RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
@@ -49,7 +54,8 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(
     const QString& path, bool lineByLine, const std::function<void(int)>& progress) {
     QByteArray bytes;
     FileResult result;
-    if (!fileio::readAll(path, &bytes, &result.error)) {
+    fileio::FileStamp stamp;
+    if (!fileio::readAll(path, &bytes, &result.error, {.stamp = &stamp})) {
         return result;
     }
     encoding::Decoded decoded = encoding::decode(bytes);
@@ -57,7 +63,11 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(
     if (lineByLine) {
         encoding::endWithLineBreak(&decoded);
     }
-    return fillPlain(std::move(decoded), progress);
+    result = fillPlain(std::move(decoded), progress);
+    if (result.ok) {  // the control is still there
+        OnDisk = stamp;
+    }
+    return result;
 }
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
@@ -127,9 +137,10 @@ void RichTextControl::adoptDocument(QTextDocument* built) {
     emit Change();
 }
 
-RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type) const {
+RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type,
+                                                      const fileio::FileStamp* expected) {
     FileResult result;
-    fileio::FileWriter file(path);
+    fileio::FileWriter file(path, expected);
     bool ok = file.open();
     if (ok && type == 0) {
         ok = file.write(rtf::write(*document()));
@@ -146,6 +157,9 @@ RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int t
     result.ok = ok && file.commit();
     if (!result.ok && result.error.isEmpty()) {
         result.error = file.errorString();
+    }
+    if (result.ok) {
+        OnDisk = file.written();
     }
     result.outcome = file.outcome();
     return result;

@@ -35,6 +35,8 @@ const QString kRestoreQuestion = QStringLiteral(
     "前回、保存されないまま終了したドキュメントが %1 件あります。復元しますか?\n"
     "復元しない場合、それらの変更は失われます。");
 const QString kRestored = QStringLiteral("保存されていなかったドキュメントを復元しました。");
+const QString kChangedOnDisk = QStringLiteral(
+    "%1 は、読み込んだ後にほかのプログラムによって変更されています。\n上書きしますか?");
 const QString kSaveInterrupted = QStringLiteral(
     "前回、保存の途中でプログラムが終了しました。次のファイルを保存する前の内容に戻しました。\n%1");
 const QString kChanged = QStringLiteral("あり");
@@ -106,13 +108,26 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     return true;
 }
 
-// Writes the document to its dialog's file in the mode of its title; reports a failure.
-bool writeDocument(Workspace& workspace, TextForm* form) {
+// Writes the document to its dialog's file in the mode of its title; reports a failure. sameFile:
+// the file is the one the document was read from or last written to (not a new name), which must
+// still be there as that file; if another program changed it since, the user is asked first.
+bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
     const CommonDialog& dialog = form->Dialog;
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
+    const fileio::FileStamp known = sameFile ? form->TextErea->OnDisk : fileio::FileStamp();
+    if (known.size >= 0) {
+        const fileio::FileStamp now = fileio::stampOfTarget(dialog.FileName);
+        if (now.size >= 0 && now.device == known.device && now.inode == known.inode &&
+            (now.size != known.size || now.modifiedNs != known.modifiedNs) &&
+            workspace.prompter().message(
+                form, kChangedOnDisk.arg(QDir::toNativeSeparators(dialog.FileName)), kConfirmTitle,
+                Prompter::Icon::Question, Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
+            return false;
+        }
+    }
     // A title without a dot is plain text, as it was read.
-    const RichTextControl::FileResult written =
-        form->TextErea->SaveFile(dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1);
+    const RichTextControl::FileResult written = form->TextErea->SaveFile(
+        dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1, &known);
     if (!written.ok) {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged
@@ -216,7 +231,7 @@ void SaveDocument(Workspace& workspace) {
         SaveDocumentAs(workspace);
         return;
     }
-    if (!writeDocument(workspace, form)) {
+    if (!writeDocument(workspace, form, true)) {
         return;
     }
     workspace.setPanel(5, kSaved);
@@ -247,7 +262,7 @@ void SaveDocumentAs(Workspace& workspace) {
         dialog.FileTitle += extension;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!writeDocument(workspace, form)) {
+    if (!writeDocument(workspace, form, dialog.FileName == before.FileName)) {
         // The document keeps its old file: a later save must not go to a name never written.
         dialog.FileName = before.FileName;
         dialog.FileTitle = before.FileTitle;

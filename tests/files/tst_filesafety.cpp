@@ -4,6 +4,7 @@
 // file or too large before it reads a byte.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -81,6 +82,11 @@ private slots:
     void refusesWhatIsNoRegularFile();
     void manyFormattingRunsLoadQuickly();
     void inPlaceWriteKilledIsPutBack();
+    void aFileSwappedInIsNotWritten_data();
+    void aFileSwappedInIsNotWritten();
+    void aFileChangedElsewhereAsksFirst();
+    void keepsModeAndAttributesAndLongNames();
+    void readingStopsAtTheLimit();
 
 private:
     QTemporaryDir dir;
@@ -324,6 +330,126 @@ void TestFileSafety::inPlaceWriteKilledIsPutBack() {
     QVERIFY(putBack > 0);
     QVERIFY(QDir(journal).isEmpty());
     fileio::setInPlaceJournal(QString());
+}
+
+void TestFileSafety::aFileSwappedInIsNotWritten_data() {
+    QTest::addColumn<bool>("symlink");  // else another regular file moved over it
+    QTest::addColumn<bool>("linked");   // hard-linked, so written in place
+    QTest::newRow("a symlink swapped in") << true << false;
+    QTest::newRow("a symlink swapped in, in place") << true << true;
+    QTest::newRow("another file moved over it") << false << false;
+}
+
+void TestFileSafety::aFileSwappedInIsNotWritten() {
+    // The file's owner swaps something else in under the name between the open and the save
+    // (the folder lets them): the save writes to nothing but the file it opened, and says so.
+    QFETCH(bool, symlink);
+    QFETCH(bool, linked);
+    QTemporaryDir place;
+    const QString path = place.filePath("shared.txt");
+    const QString secret = place.filePath("secret");
+    writeBytes(path, "their text\n");
+    writeBytes(secret, "root only\n");
+    ::chmod(QFile::encodeName(secret).constData(), 0600);
+    if (linked) {
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(place.filePath("other-name")).constData()),
+                 0);
+    }
+    MainFixture f;
+    f.open(path);
+    f.type("typed ");
+    QVERIFY(QFile::rename(path, place.filePath("moved-away.txt")));
+    if (symlink) {
+        QVERIFY(QFile::link(secret, path));
+    } else {
+        writeBytes(path, "another file\n");
+    }
+    f.choose("Writing");
+    QCOMPARE(readBytes(secret), QByteArray("root only\n"));
+    QCOMPARE(readBytes(path), symlink ? QByteArray("root only\n") : QByteArray("another file\n"));
+    QCOMPARE(QFileInfo(path).isSymLink(), symlink);
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY2(lastWarning(f).contains("置き換えられています"), qPrintable(lastWarning(f)));
+    QVERIFY(lastWarning(f).contains("何も書き込んでいません"));
+}
+
+void TestFileSafety::aFileChangedElsewhereAsksFirst() {
+    const QString path = dir.filePath("changed-elsewhere.txt");
+    writeBytes(path, "first\n");
+    MainFixture f;
+    f.open(path);
+    f.type("mine ");
+    // Another program writes the file (in place: the same file, another size and time).
+    {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Append));
+        other.write("theirs\n");
+    }
+    f.prompter.answers.enqueue(Prompter::Answer::No);
+    f.choose("Writing");
+    QCOMPARE(f.prompter.asked.last().title, QString("確認"));
+    QVERIFY(f.prompter.asked.last().text.contains("ほかのプログラムによって変更されています"));
+    QCOMPARE(readBytes(path), QByteArray("first\ntheirs\n"));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QByteArray("mine first\n"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    // Its own save is no change by another program: the next save asks nothing.
+    const qsizetype asked = f.prompter.asked.size();
+    f.type("again ");
+    f.choose("Writing");
+    QCOMPARE(f.prompter.asked.size(), asked);
+    QCOMPARE(readBytes(path), QByteArray("mine again first\n"));
+}
+
+void TestFileSafety::keepsModeAndAttributesAndLongNames() {
+    // An atomic save keeps the file's extended attributes and, as root, its whole mode; a name
+    // as long as the file system allows still saves (the temporary name is short).
+    const QString path = dir.filePath("kept.txt");
+    writeBytes(path, "text\n");
+    const QByteArray name = QFile::encodeName(path);
+    const bool attributes = ::setxattr(name.constData(), "user.zephalt", "kept", 4, 0) == 0;
+    const mode_t mode = ::geteuid() == 0 ? 04555 : 0640;
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    MainFixture f;
+    f.open(path);
+    f.type("more ");
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QByteArray("more text\n"));
+    struct stat st {};
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode);
+    if (attributes) {
+        char value[16] = {};
+        QCOMPARE(::getxattr(name.constData(), "user.zephalt", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    } else {
+        qWarning("no user attributes on this file system: that part is not checked");
+    }
+    const QString longName = dir.filePath(QString(250, 'n') + ".txt");
+    QCOMPARE(QFile::encodeName(QFileInfo(longName).fileName()).size(), 254);
+    writeBytes(longName, "long\n");
+    f.open(longName);
+    f.type("x");
+    f.choose("Writing");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(readBytes(longName), QByteArray("xlong\n"));
+    QVERIFY(QDir(dir.path()).entryList({".zephalt-*"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+void TestFileSafety::readingStopsAtTheLimit() {
+    // A file of the system's that says it is empty and never ends: reading stops at the limit.
+    QByteArray bytes;
+    QString error;
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!fileio::readAll("/proc/self/pagemap", &bytes, &error, {.limit = 8 << 20}));
+    QVERIFY2(error.contains("大きすぎます"), qPrintable(error));
+    QVERIFY(bytes.isEmpty());
+    QVERIFY(took.elapsed() < 20000);
 }
 
 int main(int argc, char** argv) {
