@@ -8,10 +8,13 @@
 #include <csignal>
 
 namespace {
-// The handler only writes the signal's number to a socket; the event loop reads it.
+// The handler only notes the request and writes the signal's number to a socket; the event loop
+// reads it.
 int pipeEnds[2] = {-1, -1};
+volatile std::sig_atomic_t requested = 0;
 
 void forward(int signal) {
+    requested = 1;
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(pipeEnds[0], &byte, 1);
 }
@@ -33,6 +36,11 @@ void onEndSignals(std::function<void(int signal)> handler) {
     action.sa_handler = forward;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+bool endRequested() {
+    return requested != 0;
 }

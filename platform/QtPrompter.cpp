@@ -1,7 +1,5 @@
 #include "platform/QtPrompter.h"
 
-#include "platform/FontDialog.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -9,6 +7,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include "platform/EndSignals.h"
+#include "platform/FontDialog.h"
 
 QStringList qtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');
@@ -29,6 +30,10 @@ QStringList qtNameFilters(const QString& filter) {
 
 Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const QString& title,
                                      Icon icon, Buttons buttons) {
+    // The program is ending: nobody is there to answer (what is unsaved stays for recovery).
+    if (endRequested()) {
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "files/encoding/TextEncoding.h"
+#include "platform/EndSignals.h"
 #include "web/HtmlCharset.h"
 
 namespace {
@@ -214,8 +215,8 @@ HttpClient::Reply Nvc::OpenURL(const QString& address, qint64 cap) {
         QCoreApplication::processEvents(
             (progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
             QEventLoop::WaitForMoreEvents);
-        // Its button, Esc or its frame: every way of cancelling it.
-        if (progress && progress->wasCanceled() && !cancelled) {
+        // Its button, Esc or its frame: every way of cancelling it; and the program asked to end.
+        if (((progress && progress->wasCanceled()) || endRequested()) && !cancelled) {
             cancelled = true;
             reply->abort();
         }

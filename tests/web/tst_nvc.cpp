@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "HttpServer.h"
+#include "platform/EndSignals.h"
 #include "web/Nvc.h"
 
 using namespace httptest;
@@ -26,6 +29,8 @@ private slots:
     void fetches();
     void slowFetchShowsProgressAndCancels();
     void readsNoFurtherThanTheCap();
+    // Last: once the program is asked to end, every fetch stops.
+    void askedToEndStopsAFetch();
 };
 
 void TestNvc::fetches_data() {
@@ -154,6 +159,27 @@ void TestNvc::readsNoFurtherThanTheCap() {
     QVERIFY(!reply.ok);
     QVERIFY(reply.reason.contains("大きすぎます"));
     QVERIFY2(sent < cap + (12 << 20), qPrintable(QString::number(sent)));
+}
+
+void TestNvc::askedToEndStopsAFetch() {
+    // Ctrl+C, Ctrl+\\ and SIGTERM reach the program's handler (none of them ends it outright),
+    // and a fetch waiting for a silent server stops at once.
+    QList<int> seen;
+    onEndSignals([&seen](int signal) { seen << signal; });
+    ::raise(SIGINT);
+    ::raise(SIGQUIT);
+    QTRY_COMPARE(seen, QList<int>({SIGINT, SIGQUIT}));
+    Server server;
+    Nvc nvc;
+    nvc.setTimeouts(20000, 30000);
+    nvc.setProgressDelay(60000);
+    QElapsedTimer took;
+    took.start();
+    QTimer::singleShot(300, [] { ::raise(SIGTERM); });
+    const HttpClient::Reply reply = nvc.OpenURL(server.url("/silent"), 1024);
+    QVERIFY(!reply.ok);
+    QVERIFY(took.elapsed() < 5000);
+    QVERIFY(endRequested());
 }
 
 QTEST_MAIN(TestNvc)
