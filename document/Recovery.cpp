@@ -18,7 +18,8 @@
 
 namespace {
 constexpr quint32 kMagic = 0x5A524543;  // "ZREC"
-constexpr quint16 kVersion = 1;
+// 2: with the file's lines (1: without; still read).
+constexpr quint16 kVersion = 2;
 const QString kSuffix = QStringLiteral(".snapshot");
 const QString kRunPrefix = QStringLiteral("run-");
 
@@ -156,8 +157,17 @@ bool Recovery::save(Snapshot snapshot, QString* error) {
         out.setVersion(QDataStream::Qt_6_4);
         out << kMagic << kVersion << snapshot.key << snapshot.caption << snapshot.fileName
             << snapshot.format.codec << snapshot.format.bom
-            << qint8(static_cast<char>(snapshot.format.lineEnding)) << snapshot.text
-            << snapshot.rtf;
+            << qint8(static_cast<char>(snapshot.format.lineEnding)) << snapshot.text << snapshot.rtf
+            << snapshot.lines.endings << snapshot.lines.addedFinalBreak
+            << qint32(snapshot.lines.spelled.size());
+        for (auto it = snapshot.lines.spelled.cbegin(); it != snapshot.lines.spelled.cend(); ++it) {
+            out << qint32(it.key()) << it->text << it->bytes;
+        }
+        out << snapshot.origins << qint32(snapshot.format.preferredBytes.size());
+        for (auto it = snapshot.format.preferredBytes.cbegin();
+             it != snapshot.format.preferredBytes.cend(); ++it) {
+            out << quint32(it.key()) << it.value();
+        }
         // A snapshot that cannot be written is tried again after the document's next change.
         QString unused;
         fileio::writePrivateFile(path, bytes, &unused);
@@ -199,8 +209,27 @@ QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* rea
         Snapshot s;
         in >> magic >> version >> s.key >> s.caption >> s.fileName >> s.format.codec >>
             s.format.bom >> ending >> s.text >> s.rtf;
-        if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion ||
-            ending < 0 || ending > static_cast<char>(encoding::LineEnding::None)) {
+        if (version >= 2) {
+            qint32 spelled = 0;
+            in >> s.lines.endings >> s.lines.addedFinalBreak >> spelled;
+            for (qint32 i = 0; i < spelled && in.status() == QDataStream::Ok; ++i) {
+                qint32 line = 0;
+                encoding::LineSource::Spelling spelling;
+                in >> line >> spelling.text >> spelling.bytes;
+                s.lines.spelled.insert(line, spelling);
+            }
+            qint32 preferred = 0;
+            in >> s.origins >> preferred;
+            for (qint32 i = 0; i < preferred && in.status() == QDataStream::Ok; ++i) {
+                quint32 ch = 0;
+                QByteArray bytes;
+                in >> ch >> bytes;
+                s.format.preferredBytes.insert(char32_t(ch), bytes);
+            }
+        }
+        if (in.status() != QDataStream::Ok || magic != kMagic || version < 1 ||
+            version > kVersion || ending < 0 ||
+            ending > static_cast<char>(encoding::LineEnding::None)) {
             continue;  // damaged or of another version: left alone
         }
         s.format.lineEnding = encoding::LineEnding(ending);

@@ -23,6 +23,11 @@ public:
         QString text;
         // Its formatting as RTF; empty for a document without any.
         QByteArray rtf;
+        // How its file's lines were written (their endings and spellings), and for each
+        // paragraph the line of the file it came from (empty: one after the other), so that a
+        // restored document writes back what nobody changed as an opened one does.
+        encoding::LineSource lines;
+        QList<int> origins;
         bool operator==(const Snapshot&) const = default;
     };
 

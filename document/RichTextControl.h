@@ -123,8 +123,14 @@ public:
     bool Loading() const { return loading_; }
     // Puts back a document kept for recovery: its raw text (paragraphs separated by U+2029) or,
     // when it had formatting, its RTF, and the plain text format of its file.
+    // A plain one comes back with its file's lines and each paragraph's line of the file (see
+    // Recovery::Snapshot), so that a save writes what nobody changed as it was read.
     FileResult Restore(const QString& raw, const QByteArray& rtf,
-                       const encoding::TextFormat& format);
+                       const encoding::TextFormat& format, const encoding::LineSource& lines = {},
+                       const QList<int>& origins = {});
+    // The file's lines as read, and for each paragraph the line it came from.
+    const encoding::LineSource& PlainSource() const { return plainSource_; }
+    QList<int> LineOrigins() const;
     // Whether any character has formatting beyond a face and a size.
     bool HasFormatting() const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "document/ParagraphLayout.h"
@@ -41,13 +42,31 @@ RichTextControl::FileResult RichTextControl::FillFromFileLineByLine(
 }
 
 RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const QByteArray& rtf,
-                                                     const encoding::TextFormat& format) {
+                                                     const encoding::TextFormat& format,
+                                                     const encoding::LineSource& lines,
+                                                     const QList<int>& origins) {
     if (rtf.isEmpty()) {
-        return fillPlain({raw, format, {}, false}, {});
+        const FileResult result = fillPlain({raw, format, lines, false}, {});
+        if (result.ok && origins.size() == document()->blockCount()) {
+            int paragraph = 0;
+            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+                block.setUserState(origins[paragraph++]);
+            }
+        }
+        return result;
     }
     const FileResult result = fillRich(rtf);
     PlainFormat = format;
     return result;
+}
+
+QList<int> RichTextControl::LineOrigins() const {
+    QList<int> origins;
+    origins.reserve(document()->blockCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        origins.append(block.userState());
+    }
+    return origins;
 }
 
 RichTextControl::FileResult RichTextControl::fillPlainFile(

@@ -127,6 +127,8 @@ void TextForm::writeRecovery() {
         TextErea->PlainFormat,
         document->toRawText(),
         TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
+        TextErea->PlainSource(),
+        TextErea->LineOrigins(),
     };
     // Nowhere to write: tried again after the next change; the document itself is untouched.
     QString error;

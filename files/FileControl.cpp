@@ -208,7 +208,8 @@ void RestoreRecovered(Workspace& workspace, Recovery& recovery) {
             workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial),
                                        snapshot.caption);
             const QPointer<TextForm> guard(form);
-            form->TextErea->Restore(snapshot.text, snapshot.rtf, snapshot.format);
+            form->TextErea->Restore(snapshot.text, snapshot.rtf, snapshot.format, snapshot.lines,
+                                    snapshot.origins);
             if (!guard) {
                 continue;
             }

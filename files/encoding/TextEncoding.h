@@ -35,10 +35,12 @@ struct LineSource {
     struct Spelling {
         QString text;
         QByteArray bytes;  // without the line's ending
+        bool operator==(const Spelling&) const = default;
     };
     QHash<int, Spelling> spelled;
     // Reading added a line break after the last line, which the file did not have.
     bool addedFinalBreak = false;
+    bool operator==(const LineSource&) const = default;
     LineEnding endingOf(int line) const {
         return line >= 0 && line < endings.size() ? LineEnding(endings[line]) : LineEnding::None;
     }

@@ -31,7 +31,7 @@ struct RecoveringMain : MainFixture {
 };
 
 Recovery::Snapshot untitled(const QString& text) {
-    return {"Tab:1", "新規(1)", {}, encoding::defaultFormat(), text, {}};
+    return {"Tab:1", "新規(1)", {}, encoding::defaultFormat(), text, {}, {}, {}};
 }
 
 // A run that ended, leaving the snapshot of one untitled document behind.
@@ -54,6 +54,7 @@ private slots:
     void restoresTheDocumentsOfAnEndedRun();
     void declinedWorkIsDropped();
     void continuousTypingIsKept();
+    void restoredFileWritesBackWhatNobodyChanged();
     void followsNoLinkAndRemovesOnlySnapshots();
 };
 
@@ -198,6 +199,31 @@ void TestRecovery::continuousTypingIsKept() {
     }
     QVERIFY(!firstSeen.isEmpty());
     QVERIFY(f.recovery.snapshots().constFirst().text.size() > firstSeen.size());
+}
+
+void TestRecovery::restoredFileWritesBackWhatNobodyChanged() {
+    // A CP932 file of mixed CR LF and LF lines, one of them spelled as the encoder would not
+    // spell it (87 90, which it writes 81 E0): restored after a crash and saved, only the line
+    // that was edited changes.
+    QTemporaryDir root;
+    const QString state = root.filePath("state");
+    const QString path = root.filePath("mixed.txt");
+    const QByteArray rest = sjis(QStringLiteral("二行目\n三行目\r\n")) + "\x87\x90\n";
+    writeBytes(path, sjis(QStringLiteral("一行目\r\n")) + rest);
+    {
+        RecoveringMain f(state);
+        f.open(path);
+        f.editor()->SetSelStart(0);
+        f.editor()->SetSelText(QStringLiteral("新"));
+        f.m().flushRecovery();
+        f.main.reset();
+    }
+    RecoveringMain f(state);
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    FileControl::RestoreRecovered(f.m(), f.recovery);
+    QCOMPARE(f.active()->Dialog.FileName, path);
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), sjis(QStringLiteral("新一行目\r\n")) + rest);
 }
 
 void TestRecovery::followsNoLinkAndRemovesOnlySnapshots() {
