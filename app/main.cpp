@@ -54,7 +54,12 @@ int main(int argc, char** argv) {
     // Files named on the command line (the desktop's "Open with") open after the first untitled
     // document, as the open command would open them; then the unsaved work of a run that did
     // not end normally is offered back.
-    const QStringList files = QApplication::arguments().mid(1);
+    // Their names as the system has them: one that is not UTF-8 still reaches its file. (Qt has
+    // taken its own options out of argv.)
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        files << fileio::decodeName(QByteArray(argv[i]));
+    }
     for (const QString& path : files) {
         FileControl::OpenPath(main, path);
     }

@@ -31,7 +31,7 @@ int serialOf(const QString& key) {
 
 // Locks the folder for this process (never through a link); -1 when another process holds it.
 int lockFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
+    const int fd = ::open(fileio::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -42,7 +42,7 @@ int lockFolder(const QString& folder) {
 
 // What is at path, as itself (a link is not followed); false when nothing is.
 bool lstatOf(const QString& path, struct stat* st) {
-    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+    return ::lstat(fileio::encodeName(path).constData(), st) == 0;
 }
 
 // A real folder of this user's; anything else (a link, another's folder) is said once on stderr
@@ -61,7 +61,7 @@ bool ownFolder(const QString& path) {
         std::fprintf(stderr,
                      "zephalt: %s is not a folder of this user's (a link, or another's): the "
                      "recovery of unsaved work leaves it alone\n",
-                     QFile::encodeName(path).constData());
+                     fileio::encodeName(path).constData());
     }
     return false;
 }
@@ -73,10 +73,10 @@ void removeSnapshots(const QString& folder, const QStringList& names) {
         const QString path = folder + u'/' + name;
         struct stat st {};
         if (lstatOf(path, &st) && S_ISREG(st.st_mode)) {
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlink(fileio::encodeName(path).constData());
         }
     }
-    ::rmdir(QFile::encodeName(folder).constData());
+    ::rmdir(fileio::encodeName(folder).constData());
 }
 }  // namespace
 
@@ -123,7 +123,7 @@ bool Recovery::ensureFolder(QString* error) {
         QStringLiteral("%1-%2")
             .arg(::getpid())
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+    if (::mkdir(fileio::encodeName(folder).constData(), 0700) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

@@ -48,7 +48,7 @@ QString PreviewFiles::folderFor(const QString& documentPath) const {
     if (!documentPath.isEmpty()) {
         return QFileInfo(documentPath).absolutePath();
     }
-    const QByteArray program = QFile::encodeName(places_.programFolder);
+    const QByteArray program = fileio::encodeName(places_.programFolder);
     if (!places_.programFolder.isEmpty() && ::access(program.constData(), W_OK | X_OK) == 0) {
         return places_.programFolder;
     }

@@ -19,7 +19,7 @@ QByteArray lineOf(const PreviewRecord::Entry& entry) {
     const fileio::FileStamp& s = entry.stamp;
     return QByteArray::number(s.device) + ' ' + QByteArray::number(s.inode) + ' ' +
            QByteArray::number(s.size) + ' ' + QByteArray::number(s.modifiedNs) + ' ' +
-           QFile::encodeName(entry.path).toHex() + '\n';
+           fileio::encodeName(entry.path).toHex() + '\n';
 }
 
 QList<PreviewRecord::Entry> entriesOf(const QByteArray& bytes) {
@@ -36,7 +36,7 @@ QList<PreviewRecord::Entry> entriesOf(const QByteArray& bytes) {
         entry.stamp.size = fields[2].toLongLong(&ok[2]);
         entry.stamp.modifiedNs = fields[3].toLongLong(&ok[3]);
         entry.stamp.isFile = true;
-        entry.path = QFile::decodeName(QByteArray::fromHex(fields[4]));
+        entry.path = fileio::decodeName(QByteArray::fromHex(fields[4]));
         if (ok[0] && ok[1] && ok[2] && ok[3] && QDir::isAbsolutePath(entry.path)) {
             entries.append(entry);
         }
@@ -46,7 +46,7 @@ QList<PreviewRecord::Entry> entriesOf(const QByteArray& bytes) {
 
 // A record file of this user's, opened without following a link; -1 if it is not one.
 int openRecord(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(fileio::encodeName(path).constData(),
                           O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
@@ -98,11 +98,11 @@ QStringList PreviewRecord::clearLeftovers() {
         }
         for (const Entry& entry : entriesOf(bytes)) {
             if (fileio::stampOf(entry.path) == entry.stamp &&
-                ::unlink(QFile::encodeName(entry.path).constData()) == 0) {
+                ::unlink(fileio::encodeName(entry.path).constData()) == 0) {
                 removed << entry.path;
             }
         }
-        ::unlink(QFile::encodeName(path).constData());
+        ::unlink(fileio::encodeName(path).constData());
         ::close(fd);
     }
     return removed;
@@ -117,7 +117,7 @@ bool PreviewRecord::openOwn() {
     }
     ownName_ = kPrefix + QString::number(::getpid()) + QLatin1Char('-') +
                QString::number(QRandomGenerator::system()->generate(), 16);
-    const QByteArray path = QFile::encodeName(QDir(folder_).filePath(ownName_));
+    const QByteArray path = fileio::encodeName(QDir(folder_).filePath(ownName_));
     const int fd =
         ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {

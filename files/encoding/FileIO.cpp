@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/encoding/TextEncoding.h"
+
 namespace fileio {
 
 namespace {
@@ -116,8 +118,7 @@ FileStamp stampFrom(const struct stat& st) {
 
 // The folder's entries on disk (a rename in it included).
 void syncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -154,6 +155,32 @@ void copyAttributes(int from, int to) {
 }
 }  // namespace
 
+QByteArray encodeName(const QString& name) {
+    const bool escaped = std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    });
+    if (!escaped) {
+        return QFile::encodeName(name);
+    }
+    QByteArray bytes;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool lone = c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !name[i - 1].isHighSurrogate());
+        if (lone) {
+            bytes += char(c - 0xDC00);
+        } else {
+            const qsizetype width = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+            bytes += QStringView(name).sliced(i, width).toUtf8();
+            i += width - 1;
+        }
+    }
+    return bytes;
+}
+
+QString decodeName(const QByteArray& bytes) {
+    return encoding::decodeWith(bytes, "UTF-8");
+}
+
 qint64 maxReadSize() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -167,9 +194,8 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error, const ReadO
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on
     // the open descriptor, so nothing can be swapped in between.
     const qint64 limit = options.limit > 0 ? options.limit : maxReadSize();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(),
-               O_RDONLY | O_NONBLOCK | O_CLOEXEC | (options.followLinks ? 0 : O_NOFOLLOW));
+    const int fd = ::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC |
+                                                            (options.followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         *error = systemError(errno);
         return false;
@@ -200,7 +226,7 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error, const ReadO
 }
 
 bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeName(path);
     const QByteArray temporary = name + ".new-" + QByteArray::number(::getpid());
     ::unlink(temporary.constData());
     const int fd =
@@ -217,7 +243,7 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
         return false;
     }
     // The rename itself on disk.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+    const int folder = ::open(encodeName(QFileInfo(path).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -227,7 +253,7 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
 }
 
 bool ensurePrivateFolder(const QString& folder) {
-    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray name = encodeName(folder);
     QDir().mkpath(QFileInfo(folder).absolutePath());
     ::mkdir(name.constData(), 0700);
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -274,7 +300,7 @@ QStringList recoverInPlaceWrites() {
     const QStringList names =
         QDir(folder).entryList({kJournalPrefix + u'*'}, QDir::Files | QDir::System);
     for (const QString& name : names) {
-        const QByteArray journal = QFile::encodeName(QDir(folder).filePath(name));
+        const QByteArray journal = encodeName(QDir(folder).filePath(name));
         const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat own {};
         if (fd < 0) {
@@ -308,7 +334,7 @@ QStringList recoverInPlaceWrites() {
         if (target >= 0 && ::fstat(target, &st) == 0 && quint64(st.st_dev) == numbers[0] &&
             quint64(st.st_ino) == numbers[1] && writeFully(target, old.constData(), old.size()) &&
             ::ftruncate(target, old.size()) == 0 && ::fsync(target) == 0) {
-            restored << QFile::decodeName(path);
+            restored << decodeName(path);
         }
         if (target >= 0) {
             ::close(target);
@@ -341,7 +367,7 @@ bool FileWriter::sameFile(const struct stat& st) const {
 }
 
 bool FileWriter::open() {
-    const QByteArray name = QFile::encodeName(path_);
+    const QByteArray name = encodeName(path_);
     struct stat st {};
     existed_ = ::stat(name.constData(), &st) == 0;
     outcome_ = existed_ ? Outcome::Untouched : Outcome::Missing;
@@ -361,7 +387,7 @@ bool FileWriter::open() {
     target_ = path_;
     if (existed_) {
         if (char* real = ::realpath(name.constData(), nullptr)) {
-            target_ = QFile::decodeName(real);
+            target_ = decodeName(real);
             std::free(real);
         }
         identity_ = stampFrom(st);
@@ -384,7 +410,7 @@ bool FileWriter::open() {
     }
     // No new file can be made in the folder; the file itself may still be writable.
     const int code = errno;
-    if (existed_ && ::access(QFile::encodeName(target_).constData(), W_OK) == 0) {
+    if (existed_ && ::access(encodeName(target_).constData(), W_OK) == 0) {
         return openInPlace();
     }
     error_ = systemError(existed_ ? errno : code);
@@ -395,7 +421,7 @@ FileWriter::Replacement FileWriter::openReplacement(const struct stat& st) {
     // A short name of its own beside the file: it fits the folder whatever the file's name.
     const QString folder = QFileInfo(target_).absolutePath();
     for (int attempt = 0; attempt < 8 && temp_ < 0; ++attempt) {
-        tempPath_ = QFile::encodeName(
+        tempPath_ = encodeName(
             folder + QStringLiteral("/.zephalt-%1.tmp")
                          .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
         // A replacement of an existing file is private until it has the file's owner and mode;
@@ -421,8 +447,8 @@ FileWriter::Replacement FileWriter::openReplacement(const struct stat& st) {
         return Replacement::InPlace;
     }
     ::fchmod(temp_, st.st_mode & 07777);
-    if (const int old = ::open(QFile::encodeName(target_).constData(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (const int old =
+            ::open(encodeName(target_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         old >= 0) {
         copyAttributes(old, temp_);
         ::close(old);
@@ -440,7 +466,7 @@ void FileWriter::dropReplacement() {
 
 bool FileWriter::openInPlace() {
     // The very file that was looked at: never through a link swapped in meanwhile.
-    fd_ = ::open(QFile::encodeName(target_).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::open(encodeName(target_).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = systemError(errno);
         return false;
@@ -477,12 +503,12 @@ bool FileWriter::journal() {
     if (::fstat(fd_, &st) != 0) {
         return false;
     }
-    journalPath_ = QFile::encodeName(QDir(folder).filePath(
-        kJournalPrefix + QString::number(::getpid()) + u'-' + QString::number(quintptr(this), 16)));
+    journalPath_ = encodeName(QDir(folder).filePath(kJournalPrefix + QString::number(::getpid()) +
+                                                    u'-' + QString::number(quintptr(this), 16)));
     ::unlink(journalPath_.constData());
     journal_ = ::open(journalPath_.constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const QByteArray header = journalHeader(QFile::encodeName(target_), st, old_.size());
+    const QByteArray header = journalHeader(encodeName(target_), st, old_.size());
     // Held while the write goes on, so that a later start can tell a live write from a dead one.
     if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0 ||
         !writeFully(journal_, header.constData(), header.size()) ||
@@ -541,7 +567,7 @@ bool FileWriter::commit() {
         }
         // What the rename replaces is still the file that was opened.
         struct stat now {};
-        if (existed_ && (::lstat(QFile::encodeName(target_).constData(), &now) != 0 ||
+        if (existed_ && (::lstat(encodeName(target_).constData(), &now) != 0 ||
                          !S_ISREG(now.st_mode) || !sameFile(now))) {
             return fail(kReplaced.arg(QDir::toNativeSeparators(path_)));
         }
@@ -551,7 +577,7 @@ bool FileWriter::commit() {
             return fail(systemError(errno));
         }
         temp_ = -1;
-        if (::rename(tempPath_.constData(), QFile::encodeName(target_).constData()) != 0) {
+        if (::rename(tempPath_.constData(), encodeName(target_).constData()) != 0) {
             const int code = errno;
             ::unlink(tempPath_.constData());
             return fail(systemError(code));
@@ -628,7 +654,7 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* error, Outcom
 
 FileStamp stampOf(const QString& path) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(encodeName(path).constData(), &st) != 0) {
         return {};
     }
     return stampFrom(st);
@@ -636,7 +662,7 @@ FileStamp stampOf(const QString& path) {
 
 FileStamp stampOfTarget(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(encodeName(path).constData(), &st) != 0) {
         return {};
     }
     return stampFrom(st);
@@ -645,7 +671,7 @@ FileStamp stampOfTarget(const QString& path) {
 bool createNewFile(const QString& path, QByteArrayView bytes, FileStamp* stamp, QString* error,
                    bool* taken) {
     *taken = false;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeName(path);
     // O_EXCL fails on any existing name, a symlink included, so nothing is followed.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

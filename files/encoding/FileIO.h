@@ -8,6 +8,13 @@
 
 namespace fileio {
 
+// File names as the system has them, and back, losslessly: bytes that are not UTF-8 (a name
+// from another system's encoding) stand in the name as the lone surrogates U+DC80..U+DCFF, as
+// in the text of a file, and are given back as those bytes. (Qt's own conversion replaces
+// them, and the name no longer reaches the file.)
+QByteArray encodeName(const QString& name);
+QString decodeName(const QByteArray& bytes);
+
 // The largest file the editor reads: a quarter of the physical memory (a document takes several
 // times its file's size once decoded and laid out).
 qint64 maxReadSize();

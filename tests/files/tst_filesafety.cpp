@@ -2,6 +2,7 @@
 // gives back every byte, a save keeps the file's owner and hard links and works in a folder it
 // cannot write to, a save whose folder is gone says so, and reading refuses what is no regular
 // file or too large before it reads a byte.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +17,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void aFileChangedElsewhereAsksFirst();
     void keepsModeAndAttributesAndLongNames();
     void readingStopsAtTheLimit();
+    void aNameThatIsNotUtf8();
 
 private:
     QTemporaryDir dir;
@@ -450,6 +453,31 @@ void TestFileSafety::readingStopsAtTheLimit() {
     QVERIFY2(error.contains("大きすぎます"), qPrintable(error));
     QVERIFY(bytes.isEmpty());
     QVERIFY(took.elapsed() < 20000);
+}
+
+void TestFileSafety::aNameThatIsNotUtf8() {
+    // A name in another system's encoding (Shift_JIS bytes, not UTF-8) opens and saves under its
+    // own bytes, as the command line names it.
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/\x93\xfa\x96\x7b-\xff.txt";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "body\n", 5), ssize_t(5));
+        ::close(fd);
+    }
+    const QString path = fileio::decodeName(raw);
+    QCOMPARE(fileio::encodeName(path), raw);
+    MainFixture f;
+    QVERIFY(FileControl::OpenPath(f.m(), path));
+    QCOMPARE(f.editor()->Text(), QString("body\r\n"));
+    f.type("new ");
+    f.choose("Writing");
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QFile written;
+    const int fd = ::open(raw.constData(), O_RDONLY);
+    QVERIFY(fd >= 0 && written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(written.readAll(), QByteArray("new body\n"));
+    QCOMPARE(QDir(dir.path()).entryList({"*-*.txt"}, QDir::Files).size(), 0);  // no look-alike made
 }
 
 int main(int argc, char** argv) {
