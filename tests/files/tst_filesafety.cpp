@@ -458,7 +458,8 @@ void TestFileSafety::readingStopsAtTheLimit() {
 void TestFileSafety::aNameThatIsNotUtf8() {
     // A name in another system's encoding (Shift_JIS bytes, not UTF-8) opens and saves under its
     // own bytes, as the command line names it.
-    const QByteArray raw = QFile::encodeName(dir.path()) + "/\x93\xfa\x96\x7b-\xff.txt";
+    QTemporaryDir own;
+    const QByteArray raw = QFile::encodeName(own.path()) + "/\x93\xfa\x96\x7b-\xff.txt";
     {
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         QVERIFY(fd >= 0);
@@ -477,7 +478,8 @@ void TestFileSafety::aNameThatIsNotUtf8() {
     const int fd = ::open(raw.constData(), O_RDONLY);
     QVERIFY(fd >= 0 && written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     QCOMPARE(written.readAll(), QByteArray("new body\n"));
-    QCOMPARE(QDir(dir.path()).entryList({"*-*.txt"}, QDir::Files).size(), 0);  // no look-alike made
+    // No look-alike was made beside it (Qt does not list the file itself).
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char** argv) {
