@@ -472,9 +472,9 @@ bool FileWriter::openInPlace() {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !sameFile(st)) {
-        error_ = errno && !sameFile(st) ? kReplaced.arg(QDir::toNativeSeparators(path_))
-                                        : systemError(errno);
+    const bool looked = ::fstat(fd_, &st) == 0;
+    if (!looked || !sameFile(st)) {
+        error_ = looked ? kReplaced.arg(QDir::toNativeSeparators(path_)) : systemError(errno);
         ::close(fd_);
         fd_ = -1;
         return false;
