@@ -114,15 +114,25 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
 bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
     const CommonDialog& dialog = form->Dialog;
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
-    const fileio::FileStamp known = sameFile ? form->TextErea->OnDisk : fileio::FileStamp();
-    if (known.size >= 0) {
-        const fileio::FileStamp now = fileio::stampOfTarget(dialog.FileName);
-        if (now.size >= 0 && now.device == known.device && now.inode == known.inode &&
-            (now.size != known.size || now.modifiedNs != known.modifiedNs) &&
+    fileio::FileStamp known = sameFile ? form->TextErea->OnDisk : fileio::FileStamp();
+    const fileio::FileStamp now = fileio::stampOfTarget(dialog.FileName);
+    if (known.size >= 0 && now.size >= 0) {
+        const bool same = now.device == known.device && now.inode == known.inode;
+        // Written in place by another program, or replaced by another file of the user's own
+        // (as editors save): the user decides. Anything else in its place (a link, another's
+        // file) is refused by the writer.
+        const bool replacedByOwn = !same && fileio::isOwnRegularFile(dialog.FileName);
+        const bool changed =
+            (same && (now.size != known.size || now.modifiedNs != known.modifiedNs)) ||
+            replacedByOwn;
+        if (changed &&
             workspace.prompter().message(
                 form, kChangedOnDisk.arg(QDir::toNativeSeparators(dialog.FileName)), kConfirmTitle,
                 Prompter::Icon::Question, Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
             return false;
+        }
+        if (replacedByOwn) {
+            known = now;
         }
     }
     // A title without a dot is plain text, as it was read.

@@ -660,6 +660,12 @@ FileStamp stampOf(const QString& path) {
     return stampFrom(st);
 }
 
+bool isOwnRegularFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 FileStamp stampOfTarget(const QString& path) {
     struct stat st {};
     if (::stat(encodeName(path).constData(), &st) != 0) {

@@ -57,6 +57,8 @@ struct FileStamp {
 FileStamp stampOf(const QString& path);
 // The same, following a symlink at path to the file it leads to.
 FileStamp stampOfTarget(const QString& path);
+// Whether what is at path (as itself, a link not followed) is a regular file of this user's.
+bool isOwnRegularFile(const QString& path);
 
 // A folder of this user's alone: made (0700, its parents as usual) when missing, and made
 // private when it is this user's real folder. False, changing nothing, when what has that name

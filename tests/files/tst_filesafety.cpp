@@ -366,7 +366,12 @@ void TestFileSafety::aFileSwappedInIsNotWritten() {
     if (symlink) {
         QVERIFY(QFile::link(secret, path));
     } else {
+        // Someone else's file: one of the user's own would be an editor's save (asked about).
+        if (::geteuid() != 0) {
+            QSKIP("needs root to give the file to another user");
+        }
         writeBytes(path, "another file\n");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
     }
     f.choose("Writing");
     QCOMPARE(readBytes(secret), QByteArray("root only\n"));
@@ -400,12 +405,23 @@ void TestFileSafety::aFileChangedElsewhereAsksFirst() {
     f.choose("Writing");
     QCOMPARE(readBytes(path), QByteArray("mine first\n"));
     QCOMPARE(f.panel(2), QString("変更:なし"));
+    // Replaced by another file of the user's own, as another editor saves: asked too.
+    writeBytes(path + ".new", "replaced\n");
+    QVERIFY(::rename(QFile::encodeName(path + ".new").constData(),
+                     QFile::encodeName(path).constData()) == 0);
+    f.type("+");
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    const qsizetype before = f.prompter.asked.size();
+    f.choose("Writing");
+    QCOMPARE(f.prompter.asked.size(), before + 1);
+    QCOMPARE(f.prompter.asked.last().title, QString("確認"));
+    QCOMPARE(readBytes(path), QByteArray("mine +first\n"));
     // Its own save is no change by another program: the next save asks nothing.
     const qsizetype asked = f.prompter.asked.size();
     f.type("again ");
     f.choose("Writing");
     QCOMPARE(f.prompter.asked.size(), asked);
-    QCOMPARE(readBytes(path), QByteArray("mine again first\n"));
+    QCOMPARE(readBytes(path), QByteArray("mine +again first\n"));
 }
 
 void TestFileSafety::keepsModeAndAttributesAndLongNames() {
