@@ -53,10 +53,19 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     const QTextBlock last = document.lastBlock();
     // A break that reading added after the last line is not the file's.
     const bool dropFinalBreak = source.addedFinalBreak && last.length() == 1;
+    // The whole text at once, its paragraphs separated by U+2029 as the blocks are: far cheaper
+    // than a copy of every block's text.
+    const QString raw = document.toRawText();
+    qsizetype start = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
         const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
-        writer.line(block.text(), block.userState(), breakFollows);
+        qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
+        if (end < 0 || !next.isValid()) {
+            end = raw.size();
+        }
+        writer.line(QStringView(raw).sliced(start, end - start), block.userState(), breakFollows);
+        start = std::min(end + 1, raw.size());
         if (!writer.unencodable().isEmpty()) {
             writer.take();  // only the names of the characters are wanted now
         } else if (writer.pending() >= kWriteChunk && !sink(writer.take())) {

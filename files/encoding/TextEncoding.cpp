@@ -726,10 +726,20 @@ Encoder::Encoder(const TextFormat& format)
 }
 
 void Encoder::appendLineEnding(LineEnding ending) {
-    static const QString texts[] = {QStringLiteral("\r\n"), QStringLiteral("\n"),
-                                    QStringLiteral("\r"), QString(QChar::ParagraphSeparator),
-                                    QString()};
-    append(texts[static_cast<int>(ending)]);
+    // Encoded once: a document writes one after almost every line.
+    QByteArray& bytes = endings_[static_cast<int>(ending)];
+    if (bytes.isNull() && ending != LineEnding::None) {
+        static const QString texts[] = {QStringLiteral("\r\n"), QStringLiteral("\n"),
+                                        QStringLiteral("\r"), QString(QChar::ParagraphSeparator)};
+        QStringEncoder once(format_.codec.constData(), QStringConverter::Flag::Stateless);
+        bytes = once.encode(texts[static_cast<int>(ending)]);
+        if (once.hasError() || !once.isValid()) {
+            bytes = QByteArray();
+            append(texts[static_cast<int>(ending)]);
+            return;
+        }
+    }
+    result_.bytes += bytes;
 }
 
 QByteArray Encoder::take() {
@@ -758,9 +768,14 @@ void Encoder::append(QStringView input) {
         text = scratch_;
     }
     qsizetype runStart = 0;
+    // Straight into the bytes made so far: no array of its own for every run of a line.
     const auto flush = [&](qsizetype end) {
         if (end > runStart) {
-            result_.bytes += encoder_.encode(text.sliced(runStart, end - runStart));
+            const QStringView run = text.sliced(runStart, end - runStart);
+            const qsizetype size = result_.bytes.size();
+            result_.bytes.resize(size + encoder_.requiredSpace(run.size()));
+            char* const done = encoder_.appendToBuffer(result_.bytes.data() + size, run);
+            result_.bytes.resize(done - result_.bytes.constData());
         }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -110,6 +110,8 @@ private:
     QHash<char32_t, QByteArray> checked_;
     QString scratch_;
     Encoded result_;
+    // The bytes of each line ending, once encoded.
+    QByteArray endings_[5];
 };
 
 // Writes the lines of a document: each line with the line of the file it was read from (-1 for
