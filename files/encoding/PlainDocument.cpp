@@ -53,8 +53,9 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     const QTextBlock last = document.lastBlock();
     // A break that reading added after the last line is not the file's.
     const bool dropFinalBreak = source.addedFinalBreak && last.length() == 1;
-    // The whole text at once, its paragraphs separated by U+2029 as the blocks are: far cheaper
-    // than a copy of every block's text.
+    // The whole text at once, its paragraphs separated by U+2029 as the blocks are: twice as fast
+    // as a copy of every block's text (measured at 50 MB: 227 ms against 581 ms), and faster than
+    // pieces of it through a cursor (320 ms), for a copy of the text held while the save runs.
     const QString raw = document.toRawText();
     qsizetype start = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {

@@ -18,9 +18,9 @@ namespace plaindocument {
 bool fill(QTextDocument* document, const encoding::Decoded& decoded,
           const std::function<bool(int)>& between = {});
 
-// Writes the document through sink, a megabyte at a time. False when sink refuses a piece, or
-// when characters cannot be written in the format: then *unencodable names them all, and sink
-// has not been given the rest.
+// Writes the document through sink, a megabyte at a time (from one copy of its text). False when
+// sink refuses a piece, or when characters cannot be written in the format: then *unencodable names
+// them all, and sink has not been given the rest.
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
            QString* unencodable);

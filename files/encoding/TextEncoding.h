@@ -117,7 +117,7 @@ private:
 // Writes the lines of a document: each line with the line of the file it was read from (-1 for
 // none) and whether a line break follows it. A line whose text is as it was read is written with
 // the bytes it was read from; every line keeps its own ending, a new one gets the format's. The
-// bytes come out piece by piece (take()), so that a large document needs no copy of itself.
+// bytes come out piece by piece (take()), so that a large document needs no copy of its bytes.
 class LineWriter {
 public:
     LineWriter(const TextFormat& format, const LineSource& source);
