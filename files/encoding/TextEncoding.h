@@ -9,6 +9,10 @@
 // Bytes <-> text for plain text documents: detection on open, and a save that writes back the
 // encoding and line ending a document was read with. Bytes that decode in no encoding are kept as
 // the lone surrogates U+DC80..U+DCFF and written back unchanged.
+//
+// Its units: Codecs.cpp (strict and escaping decoding, the CP932 and EUC-JP tables, and
+// decodeWith), Detection.cpp (decodeText), LineEndings.cpp (decode and the lines of a file) and
+// Encoder.cpp (Encoder, LineWriter, encode); Codecs.h is what they share.
 namespace encoding {
 
 // How a line ends in a file. PS is U+2029, which a text document also takes for a paragraph end;

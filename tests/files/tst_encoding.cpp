@@ -10,15 +10,19 @@ using namespace encoding;
 class TestEncoding : public QObject {
     Q_OBJECT
 private slots:
+    // Detection.cpp
     void detects_data();
     void detects();
+    // LineEndings.cpp with Encoder.cpp: every byte back
     void roundTripsByteForByte_data();
     void roundTripsByteForByte();
+    void lineEndingsAreRewritten();
+    // Encoder.cpp
     void cp932WritesOneWayCharactersAsWindows();
     void refusesCharactersTheEncodingCannotHold();
+    // Codecs.cpp
     void undecodableBytesSurvive_data();
     void undecodableBytesSurvive();
-    void lineEndingsAreRewritten();
     void largeUtf8DecodesAsOne_data();
     void largeUtf8DecodesAsOne();
 };

@@ -1,0 +1,123 @@
+// Detection: BOM, pure ASCII, strict UTF-8, then CP932 against EUC-JP by how Japanese each
+// reads.
+#include <QString>
+#include <algorithm>
+
+#include "files/encoding/Codecs.h"
+#include "files/encoding/TextEncoding.h"
+
+namespace encoding {
+
+using namespace codecs;
+
+namespace {
+// How Japanese a decoded text looks: kana and common kanji count for it, half-width katakana
+// runs and private-use or rare symbols against it.
+int japaneseScore(const QString& text) {
+    int score = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3000 && u <= 0x303F)) {
+            score += 2;  // kana, Japanese punctuation
+        } else if (u >= 0x4E00 && u <= 0x9FFF) {
+            score += 1;
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            score -= 1;  // half-width katakana: what EUC-JP looks like read as CP932
+        } else if (u >= 0xE000 && u <= 0xF8FF) {
+            score -= 3;
+        } else if (u >= 0x80 && u < 0x3000) {
+            score -= 1;
+        }
+    }
+    return score;
+}
+
+// Whether the bytes follow the encoding's lead and trail byte ranges; stops at the first that
+// does not.
+bool hasJapaneseStructure(const QByteArray& bytes, const QByteArray& codec) {
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const bool sjis = codec == kCp932;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char c = at(i);
+        const int length = japaneseSequenceLength(bytes, i, codec);
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        if (length > 1) {
+            const unsigned char trail = at(i + length - 1);
+            const bool ok = sjis ? ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) &&
+                                       trail >= 0x40 && trail <= 0xFC && trail != 0x7F
+                                 : (c == 0x8E || c == 0x8F || (c >= 0xA1 && c <= 0xFE)) &&
+                                       trail >= 0xA1 && trail <= 0xFE;
+            if (!ok) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+}  // namespace
+
+DecodedText decodeText(const QByteArray& bytes) {
+    DecodedText result;
+    result.format = defaultFormat();
+    QByteArray body = bytes;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        result.format.codec = kUtf8;
+        result.format.bom = true;
+        body = bytes.mid(3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        result.format.codec = "UTF-16LE";
+        result.format.bom = true;
+        body = bytes.mid(2);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        result.format.codec = "UTF-16BE";
+        result.format.bom = true;
+        body = bytes.mid(2);
+    } else if (isAscii(bytes)) {
+        // Pure ASCII reads the same in every candidate: keep the desktop's own.
+        result.text = QString::fromLatin1(bytes);
+    } else if (decodesStrictly(bytes, kUtf8, &result.text)) {
+        result.format.codec = kUtf8;
+    } else {
+        QString sjis, euc;
+        // A cheap look at the byte structure first: most files are plainly one or the other.
+        const bool isSjis =
+            hasJapaneseStructure(bytes, kCp932) && decodesStrictly(bytes, kCp932, &sjis);
+        const bool isEuc =
+            hasJapaneseStructure(bytes, kEucJp) && decodesStrictly(bytes, kEucJp, &euc);
+        if (isSjis && (!isEuc || japaneseScore(sjis) >= japaneseScore(euc))) {
+            result.format.codec = kCp932;
+            result.text = std::move(sjis);
+        } else if (isEuc) {
+            result.format.codec = kEucJp;
+            result.text = std::move(euc);
+        } else {
+            // Decodes in nothing: keep the undecodable bytes, in the likelier encoding.
+            const QString asUtf8 = decodeEscaping(bytes, kUtf8);
+            const QString asSjis = decodeEscaping(bytes, kCp932);
+            const auto escapes = [](const QString& t) {
+                return std::count_if(t.begin(), t.end(), isEscape);
+            };
+            const bool utf8 = escapes(asUtf8) <= escapes(asSjis);
+            result.format.codec = utf8 ? kUtf8 : kCp932;
+            result.text = utf8 ? asUtf8 : asSjis;
+            result.damaged = true;
+        }
+    }
+    if (result.format.bom) {
+        result.text = decodeWith(body, result.format.codec, &result.damaged);
+    }
+    const QByteArray codec = result.format.codec;
+    if (codec == kCp932 || codec == kEucJp) {
+        QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+        if (hasAlternateSpellings(bytes, codec) &&
+            QByteArray(encoder.encode(result.text)) != bytes) {
+            decodeEscaping(bytes, codec, &result.format.preferredBytes);
+        }
+    }
+    return result;
+}
+
+}  // namespace encoding

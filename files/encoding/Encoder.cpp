@@ -1,0 +1,182 @@
+// The encoder: text to bytes in the document's format, escapes back to their bytes, the
+// characters a file spelled its own way as it spelled them.
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <utility>
+
+#include "files/encoding/Codecs.h"
+#include "files/encoding/TextEncoding.h"
+
+namespace encoding {
+
+using namespace codecs;
+
+namespace {
+// What Encoder remembers of a character it cannot write (real bytes are never a lone NUL).
+const QByteArray kUnencodable("\0", 1);
+}  // namespace
+
+Encoder::Encoder(const TextFormat& format)
+    : format_(format),
+      encoder_(format.codec.constData(), QStringConverter::Flag::Stateless),
+      japanese_(format.codec == kCp932 || format.codec == kEucJp),
+      cp932_(format.codec == kCp932) {
+    if (format.bom) {
+        result_.bytes = format.codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
+                        : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
+                                                     : QByteArray("\xFE\xFF");
+    }
+}
+
+void Encoder::appendLineEnding(LineEnding ending) {
+    // Encoded once: a document writes one after almost every line.
+    QByteArray& bytes = endings_[static_cast<int>(ending)];
+    if (bytes.isNull() && ending != LineEnding::None) {
+        static const QString texts[] = {QStringLiteral("\r\n"), QStringLiteral("\n"),
+                                        QStringLiteral("\r"), QString(QChar::ParagraphSeparator)};
+        QStringEncoder once(format_.codec.constData(), QStringConverter::Flag::Stateless);
+        bytes = once.encode(texts[static_cast<int>(ending)]);
+        if (once.hasError() || !once.isValid()) {
+            bytes = QByteArray();
+            append(texts[static_cast<int>(ending)]);
+            return;
+        }
+    }
+    result_.bytes += bytes;
+}
+
+QByteArray Encoder::take() {
+    return std::exchange(result_.bytes, QByteArray());
+}
+
+void Encoder::append(QStringView input) {
+    if (!encoder_.isValid()) {
+        result_.unencodable = input.left(1).toString();
+        return;
+    }
+    QStringView text = input;
+    if (cp932_) {
+        // The characters Windows writes through their full-width twins.
+        static const QHash<char16_t, char16_t> oneWay = {{0x301C, 0xFF5E}, {0x2212, 0xFF0D},
+                                                         {0x2016, 0x2225}, {0x00A2, 0xFFE0},
+                                                         {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+        scratch_ = input.toString();
+        for (QChar& c : scratch_) {
+            if (const auto it = oneWay.constFind(c.unicode()); it != oneWay.cend()) {
+                c = QChar(*it);
+            } else {
+                c = QChar(cp932ControlToIcu(c.unicode()));
+            }
+        }
+        text = scratch_;
+    }
+    qsizetype runStart = 0;
+    // Straight into the bytes made so far: no array of its own for every run of a line.
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart) {
+            const QStringView run = text.sliced(runStart, end - runStart);
+            const qsizetype size = result_.bytes.size();
+            result_.bytes.resize(size + encoder_.requiredSpace(run.size()));
+            char* const done = encoder_.appendToBuffer(result_.bytes.data() + size, run);
+            result_.bytes.resize(done - result_.bytes.constData());
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isEscape(c) && (i == 0 || !text[i - 1].isHighSurrogate())) {
+            flush(i);
+            result_.bytes += char(c.unicode() - kEscapeBase);
+            runStart = i + 1;
+            continue;
+        }
+        if (!japanese_ || c.unicode() < 0x80) {
+            continue;
+        }
+        char32_t code = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            width = 2;
+        }
+        if (const auto preferred = format_.preferredBytes.constFind(code);
+            preferred != format_.preferredBytes.cend()) {
+            flush(i);
+            result_.bytes += *preferred;
+            runStart = i + width;
+            i += width - 1;
+            continue;
+        }
+        // Each distinct character is tried once on its own; one the encoder cannot write may
+        // still have bytes that read as it.
+        auto it = checked_.find(code);
+        if (it == checked_.end()) {
+            QStringEncoder probe(format_.codec.constData(), QStringConverter::Flag::Stateless);
+            const QByteArray bytes = probe.encode(text.sliced(i, width));
+            const QByteArray* fallback =
+                width == 1 ? bytesReadAs(format_.codec, c.unicode()) : nullptr;
+            it = checked_.insert(code, !probe.hasError() && !bytes.isEmpty() ? QByteArray()
+                                       : fallback                            ? *fallback
+                                                                             : kUnencodable);
+            if (*it == kUnencodable) {
+                result_.unencodable += text.sliced(i, width);
+            }
+        }
+        if (!it->isEmpty() && *it != kUnencodable) {
+            flush(i);
+            result_.bytes += *it;
+            runStart = i + width;
+        }
+        i += width - 1;
+    }
+    flush(text.size());
+}
+
+Encoded Encoder::finish() {
+    if (encoder_.hasError() && result_.unencodable.isEmpty()) {
+        result_.unencodable = QStringLiteral("?");
+    }
+    if (!result_.ok()) {
+        result_.bytes.clear();
+    }
+    return std::move(result_);
+}
+
+LineWriter::LineWriter(const TextFormat& format, const LineSource& source)
+    : format_(format), source_(source), encoder_(format) {}
+
+void LineWriter::line(QStringView text, int origin, bool breakFollows) {
+    const auto spelled = source_.spelled.constFind(origin);
+    if (spelled != source_.spelled.cend() && spelled->text == text) {
+        encoder_.appendBytes(spelled->bytes);
+    } else {
+        encoder_.append(text);
+    }
+    if (breakFollows) {
+        const LineEnding own = source_.endingOf(origin);
+        encoder_.appendLineEnding(own == LineEnding::None ? format_.lineEnding : own);
+    }
+}
+
+Encoded encodeLines(const Decoded& decoded) {
+    LineWriter writer(decoded.format, decoded.lines);
+    QByteArray bytes;
+    const QStringList lines = decoded.text.split(QChar::ParagraphSeparator);
+    const qsizetype count = lines.size() - (decoded.lines.addedFinalBreak ? 1 : 0);
+    for (qsizetype n = 0; n < count; ++n) {
+        writer.line(lines[n], int(n), n + 1 < count);
+        bytes += writer.take();
+    }
+    if (!writer.unencodable().isEmpty()) {
+        return {QByteArray(), writer.unencodable()};
+    }
+    return {bytes, QString()};
+}
+
+Encoded encode(const QString& input, const TextFormat& format) {
+    Encoder encoder(format);
+    encoder.append(withLineEnding(input, format.lineEnding));
+    return encoder.finish();
+}
+
+}  // namespace encoding
