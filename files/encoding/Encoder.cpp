@@ -146,15 +146,30 @@ LineWriter::LineWriter(const TextFormat& format, const LineSource& source)
     : format_(format), source_(source), encoder_(format) {}
 
 void LineWriter::line(QStringView text, int origin, bool breakFollows) {
-    const auto spelled = source_.spelled.constFind(origin);
+    const auto spelled =
+        source_.spelled.isEmpty() ? source_.spelled.cend() : source_.spelled.constFind(origin);
     if (spelled != source_.spelled.cend() && spelled->text == text) {
+        flush();
         encoder_.appendBytes(spelled->bytes);
     } else {
-        encoder_.append(text);
+        text_ += text;
     }
     if (breakFollows) {
+        static const QStringView texts[] = {u"\r\n", u"\n", u"\r", u"\u2029"};
         const LineEnding own = source_.endingOf(origin);
-        encoder_.appendLineEnding(own == LineEnding::None ? format_.lineEnding : own);
+        text_ += texts[static_cast<int>(own == LineEnding::None ? format_.lineEnding : own)];
+    }
+    // Lines go to the encoder many at a time: one call for a line would cost more than its
+    // encoding.
+    if (text_.size() >= kBatch) {
+        flush();
+    }
+}
+
+void LineWriter::flush() {
+    if (!text_.isEmpty()) {
+        encoder_.append(text_);
+        text_.clear();
     }
 }
 

@@ -67,9 +67,12 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
         }
         writer.line(QStringView(raw).sliced(start, end - start), block.userState(), breakFollows);
         start = std::min(end + 1, raw.size());
+        if (writer.pending() < kWriteChunk) {
+            continue;
+        }
         if (!writer.unencodable().isEmpty()) {
             writer.take();  // only the names of the characters are wanted now
-        } else if (writer.pending() >= kWriteChunk && !sink(writer.take())) {
+        } else if (!sink(writer.take())) {
             return false;
         }
     }

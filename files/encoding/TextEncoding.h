@@ -126,14 +126,25 @@ class LineWriter {
 public:
     LineWriter(const TextFormat& format, const LineSource& source);
     void line(QStringView text, int origin, bool breakFollows);
-    QByteArray take() { return encoder_.take(); }
-    qsizetype pending() const { return encoder_.pending(); }
-    const QString& unencodable() const { return encoder_.unencodable(); }
+    QByteArray take() {
+        flush();
+        return encoder_.take();
+    }
+    // Bytes made, and text not encoded yet.
+    qsizetype pending() const { return encoder_.pending() + text_.size(); }
+    const QString& unencodable() {
+        flush();
+        return encoder_.unencodable();
+    }
 
 private:
+    static constexpr qsizetype kBatch = 1 << 16;
+    void flush();
+
     const TextFormat& format_;
     const LineSource& source_;
     Encoder encoder_;
+    QString text_;  // lines not encoded yet
 };
 
 // What a new document is written in: the desktop's codeset (UTF-8 on a usual Linux desktop, a
