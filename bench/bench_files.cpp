@@ -8,7 +8,8 @@
 //                                        QSaveFile or one write()
 //   bench_files rtfphases RUNS           the RTF reader alone on RUNS formatting runs
 //   bench_files phases PATH              the steps of a plain open, with their peak memory
-//   bench_files sample MB CODEC PATH     writes a sample file of Japanese lines
+//   bench_files sample MB CODEC PATH [oneline]  writes a sample file of Japanese lines (or one
+//                                        line of them)
 #include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
@@ -232,15 +233,28 @@ int main(int argc, char** argv) {
                     readPeak, decode, decodePeak, fill, fillPeak);
         return 0;
     }
-    if (args.size() == 4 && args[0] == "sample") {
-        // The samples of the window benchmark: MB of Japanese lines in a codec.
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "oneline")) && args[0] == "sample") {
+        // The samples of the window benchmark: MB of Japanese lines in a codec, or all of it on
+        // one line (as a minified page or script is), written a piece at a time.
         QFile file(args[3]);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return 1;
+        }
         QStringEncoder encoder(args[2].toLatin1().constData());
-        return file.open(QIODevice::WriteOnly) &&
-                       file.write(encoder.encode(
-                           japaneseLines(qsizetype(args[1].toInt()) << 20, args[2] != "UTF-8"))) > 0
-                   ? 0
-                   : 1;
+        const bool oneLine = args.size() == 5;
+        const bool wide = args[2] != "UTF-8";
+        for (qsizetype left = qsizetype(args[1].toInt()) << 20; left > 0;) {
+            QString piece = japaneseLines(std::min<qsizetype>(left, 64 << 20), wide);
+            if (oneLine) {
+                piece.replace(u'\n', u' ');
+            }
+            const QByteArray bytes = encoder.encode(piece);
+            if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
+                return 1;
+            }
+            left -= bytes.size();
+        }
+        return 0;
     }
     if (args.size() == 2 && args[0] == "rtfphases") {
         const QByteArray rtf = manyRuns(args[1].toInt());

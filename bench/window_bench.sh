@@ -6,11 +6,18 @@
 # quiet second) and peak memory, the median of RUNS starts; and a key press to the first repaint
 # at the top, in the middle and at the end of the text (XTest and X DAMAGE, bench_window).
 #   bench/window_bench.sh [--install-peers]
-# --install-peers installs kate and featherpad from Debian first. RUNS (default 5) and
-# BUILD (default build-rel) come from the environment.
+# Then the long lines (1, 10 and 100 MB on one line, as minified pages and scripts are) and the
+# huge files (200 MB and 1 GB), generated here and removed afterwards, BIG_RUNS starts each
+# (default 1: a program that never goes idle takes the three minutes of bench_window's limit),
+# without the bare QTextEdit (which lays out everything and takes hours at 1 GB).
+# --install-peers installs kate and featherpad from Debian first. RUNS (default 5), BIG_RUNS,
+# BIG (0: skip the long lines and huge files) and BUILD (default build-rel) come from the
+# environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${RUNS:-5}"
+big_runs="${BIG_RUNS:-1}"
+big="${BIG:-1}"
 build="${BUILD:-build-rel}"
 
 if [ "${1:-}" = "--install-peers" ]; then
@@ -53,6 +60,18 @@ mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 UTF-8 "$work/utf8-10.txt" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 50 UTF-8 "$work/utf8-50.txt" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 Shift_JIS "$work/sjis-10.txt" 2>/dev/null
+big_samples=()
+if [ "$big" != 0 ]; then
+  for mb in 1 10 100; do
+    QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample "$mb" UTF-8 "$work/oneline-$mb.txt" \
+      oneline 2>/dev/null
+    big_samples+=("oneline-$mb")
+  done
+  for mb in 200 1024; do
+    QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample "$mb" UTF-8 "$work/utf8-$mb.txt" 2>/dev/null
+    big_samples+=("utf8-$mb")
+  done
+fi
 
 names=("Zephalt" "bare QTextEdit" "bare QPlainTextEdit")
 commands=("$bin/zephalt" "$bin/bare_editor textedit" "$bin/bare_editor plaintextedit")
@@ -92,6 +111,26 @@ for p in "${!names[@]}"; do
       result[$p,$sample,$key]=$(echo "$line" | field "$key")
     done
   done
+  [ "${names[$p]}" = "bare QTextEdit" ] && continue
+  for sample in "${big_samples[@]}"; do
+    lines=()
+    for _ in $(seq "$big_runs"); do
+      # shellcheck disable=SC2086
+      lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
+    done
+    for key in shown first-text idle peak; do
+      result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
+    done
+  done
+  if [ "$big" != 0 ]; then
+    for sample in oneline-10 utf8-1024; do
+      # shellcheck disable=SC2086
+      line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
+      for key in top middle end; do
+        result[$p,$sample,$key]=$(echo "$line" | field "$key")
+      done
+    done
+  fi
 done
 
 rows=(
@@ -110,6 +149,23 @@ rows=(
   "peak memory, 10 MB (MB)|utf8-10|peak"
   "peak memory, 50 MB (MB)|utf8-50|peak"
 )
+if [ "$big" != 0 ]; then
+  rows+=(
+    "open 1 MB on one line: to idle (ms)|oneline-1|idle"
+    "open 10 MB on one line: to idle (ms)|oneline-10|idle"
+    "open 100 MB on one line: to idle (ms)|oneline-100|idle"
+    "key to repaint, middle of a 10 MB line (ms)|oneline-10|middle"
+    "open 200 MB UTF-8: first text drawn (ms)|utf8-200|first-text"
+    "open 200 MB UTF-8: to idle (ms)|utf8-200|idle"
+    "peak memory, 200 MB (MB)|utf8-200|peak"
+    "open 1 GB UTF-8: first text drawn (ms)|utf8-1024|first-text"
+    "open 1 GB UTF-8: to idle (ms)|utf8-1024|idle"
+    "peak memory, 1 GB (MB)|utf8-1024|peak"
+    "key to repaint, top of 1 GB (ms)|utf8-1024|top"
+    "key to repaint, middle of 1 GB (ms)|utf8-1024|middle"
+    "key to repaint, end of 1 GB (ms)|utf8-1024|end"
+  )
+fi
 printf '%-44s' "work (median of $runs; keys: median of 7)"
 for name in "${names[@]}"; do printf ' | %19s' "$name"; done
 printf '\n'
@@ -130,5 +186,20 @@ if [ -n "$kate" ]; then
   echo "  open 10 MB to idle: $(ratio "${result[0,utf8-10,idle]}" "${result[$kate,utf8-10,idle]}") (goal <= 1.0)"
   echo "  open 50 MB to idle: $(ratio "${result[0,utf8-50,idle]}" "${result[$kate,utf8-50,idle]}") (goal <= 1.5)"
   echo "  peak memory 50 MB:  $(ratio "${result[0,utf8-50,peak]}" "${result[$kate,utf8-50,peak]}") (goal <= 1.2)"
+  if [ "$big" != 0 ]; then
+    for mb in 200 1024; do
+      echo "  open $mb MB to idle: $(ratio "${result[0,utf8-$mb,idle]}" "${result[$kate,utf8-$mb,idle]}") (goal <= 1.0); peak memory: $(ratio "${result[0,utf8-$mb,peak]}" "${result[$kate,utf8-$mb,peak]}") (goal <= 1.0)"
+    done
+  fi
+fi
+feather=""
+for p in "${!names[@]}"; do [ "${names[$p]}" = "FeatherPad" ] && feather=$p; done
+if [ -n "$feather" ] && [ "$big" != 0 ]; then
+  for mb in 1 10 100; do
+    echo "  open $mb MB on one line to idle (Zephalt / FeatherPad): $(awk -v a="${result[0,oneline-$mb,idle]}" -v b="${result[$feather,oneline-$mb,idle]}" 'BEGIN {printf "%.2f", a / b}') (goal <= 1.0)"
+  done
+fi
+if [ "$big" != 0 ]; then
+  echo "  first text of 200 MB and 1 GB: ${result[0,utf8-200,first-text]} / ${result[0,utf8-1024,first-text]} ms (goal <= 300); a key in the middle of a 10 MB line: ${result[0,oneline-10,middle]} ms; at the top, middle and end of 1 GB: ${result[0,utf8-1024,top]} / ${result[0,utf8-1024,middle]} / ${result[0,utf8-1024,end]} ms (goal <= 5)"
 fi
 echo "  first text, 50 MB: ${result[0,utf8-50,first-text]} ms (goal <= 300); typing at the top, middle and end of 50 MB: ${result[0,utf8-50,top]} / ${result[0,utf8-50,middle]} / ${result[0,utf8-50,end]} ms (goal <= 5)"
