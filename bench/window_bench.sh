@@ -93,42 +93,40 @@ field() {
 }
 
 declare -A result
+# Opens of SAMPLE by program P, COUNT starts: the median of each figure.
+time_opens() {
+  local p=$1 sample=$2 count=$3 lines=() key
+  for _ in $(seq "$count"); do
+    # shellcheck disable=SC2086
+    lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
+  done
+  for key in shown first-text idle peak; do
+    result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
+  done
+}
+# Key presses at the top, in the middle and at the end of SAMPLE in program P.
+time_keys() {
+  local p=$1 sample=$2 line key
+  # shellcheck disable=SC2086
+  line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
+  for key in top middle end; do
+    result[$p,$sample,$key]=$(echo "$line" | field "$key")
+  done
+}
 for p in "${!names[@]}"; do
   for sample in utf8-10 utf8-50 sjis-10; do
-    lines=()
-    for _ in $(seq "$runs"); do
-      # shellcheck disable=SC2086
-      lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
-    done
-    for key in shown first-text idle peak; do
-      result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
-    done
+    time_opens "$p" "$sample" "$runs"
   done
   for sample in utf8-10 utf8-50; do
-    # shellcheck disable=SC2086
-    line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
-    for key in top middle end; do
-      result[$p,$sample,$key]=$(echo "$line" | field "$key")
-    done
+    time_keys "$p" "$sample"
   done
   [ "${names[$p]}" = "bare QTextEdit" ] && continue
   for sample in "${big_samples[@]}"; do
-    lines=()
-    for _ in $(seq "$big_runs"); do
-      # shellcheck disable=SC2086
-      lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
-    done
-    for key in shown first-text idle peak; do
-      result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
-    done
+    time_opens "$p" "$sample" "$big_runs"
   done
   if [ "$big" != 0 ]; then
     for sample in oneline-10 utf8-1024; do
-      # shellcheck disable=SC2086
-      line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
-      for key in top middle end; do
-        result[$p,$sample,$key]=$(echo "$line" | field "$key")
-      done
+      time_keys "$p" "$sample"
     done
   fi
 done
