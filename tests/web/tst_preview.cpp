@@ -466,6 +466,12 @@ void TestPreview::thePageStaysInItsBox() {
     QImage picture(7, 5, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(t.path("pic.png")));
+    QVERIFY(QDir().mkpath(t.path("img")));
+    QVERIFY(picture.save(t.path("img/sub.png")));
+    // A picture outside the page's folder, named by its whole path and through a link.
+    QTemporaryDir elsewhere;
+    QVERIFY(picture.save(elsewhere.filePath("outside.png")));
+    QVERIFY(QFile::link(elsewhere.filePath("outside.png"), t.path("link.png")));
     const QString http = outside.http();
     const QString tries =
         "<link rel=stylesheet href=style.css><script src=script.js></script>"
@@ -481,6 +487,10 @@ void TestPreview::thePageStaysInItsBox() {
         "<div id=styled></div><img id=pic src=pic.png><img src='" +
         http +
         "/beacon'>"
+        "<img id=sub src=img/sub.png><img id=linked src=link.png>"
+        "<img id=outside src='" +
+        elsewhere.filePath("outside.png") +
+        "'>"
         "<iframe id=near src=passwd></iframe><iframe id=far src='file:///etc/passwd'></iframe>"
         "<form id=form method=post action='" +
         http +
@@ -528,6 +538,9 @@ void TestPreview::thePageStaysInItsBox() {
     t.openFile("index.html", page("Top", tries));
     QVERIFY(t.showAndLoad("Tried"));
     QTRY_COMPARE(t.js("document.getElementById('pic').naturalWidth").toInt(), 7);
+    QTRY_COMPARE(t.js("document.getElementById('sub').naturalWidth").toInt(), 7);
+    QCOMPARE(t.js("document.getElementById('linked').naturalWidth").toInt(), 0);
+    QCOMPARE(t.js("document.getElementById('outside').naturalWidth").toInt(), 0);
     QCOMPARE(t.js("document.getElementById('styled').offsetWidth").toInt(), 33);
     QCOMPARE(t.js("window.scriptRan").toInt(), 1);
     // What the page could read: nothing.

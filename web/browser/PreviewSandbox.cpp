@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -28,14 +29,23 @@ const char* const kEngineFlags =
     " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
     " --proxy-server=http://255.255.255.255:9 --proxy-bypass-list=<-loopback>";
 
-// Serves regular files by path, read as they are. A FIFO or a device would block or never end:
-// only regular files are opened, without blocking.
+// The folder whose files are served, with its final separator.
+QString& allowed() {
+    static QString folder;
+    return folder;
+}
+
+// Serves the regular files of the allowed folder (and its subfolders) by path, read as they
+// are; a link that leads out of it is not followed out. A FIFO or a device would block or never
+// end: only regular files are opened, without blocking.
 class FileHandler final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QString path = pathOf(job->requestUrl());
-        if (path.isEmpty() || job->requestMethod() != "GET") {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (path.isEmpty() || job->requestMethod() != "GET" || allowed().isEmpty() ||
+            !real.startsWith(allowed())) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
@@ -87,6 +97,11 @@ public:
     }
 };
 }  // namespace
+
+void allowFolder(const QString& folder) {
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    allowed() = real.isEmpty() ? QString() : real + QLatin1Char('/');
+}
 
 void prepareEngine() {
     QWebEngineUrlScheme scheme(kScheme);

@@ -158,6 +158,7 @@ public:
             stopped_ = false;
             newPage();
         }
+        preview_sandbox::allowFolder(QFileInfo(path).absolutePath());
         page_->open(preview_sandbox::urlOf(path));
     }
 
