@@ -393,7 +393,9 @@ bool FileWriter::open() {
         identity_ = stampFrom(st);
     }
     const QString folder = QFileInfo(target_).absolutePath();
-    if (!existed_ && !QFileInfo(folder).isDir()) {
+    struct stat inside {};
+    if (!existed_ &&
+        (::stat(encodeName(folder).constData(), &inside) != 0 || !S_ISDIR(inside.st_mode))) {
         error_ = kNoFolder.arg(QDir::toNativeSeparators(folder));
         return false;
     }
