@@ -11,8 +11,8 @@
 # (default 1: a program that never goes idle takes the three minutes of bench_window's limit),
 # without the bare QTextEdit (which lays out everything and takes hours at 1 GB).
 # --install-peers installs kate and featherpad from Debian first. RUNS (default 5), BIG_RUNS,
-# BIG (0: skip the long lines and huge files) and BUILD (default build-rel) come from the
-# environment.
+# BIG (0: skip the long lines and huge files), MEASURE_LIMIT (seconds one measurement may take,
+# 600) and BUILD (default build-rel) come from the environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${RUNS:-5}"
@@ -93,12 +93,16 @@ field() {
 }
 
 declare -A result
+# A measurement that takes longer than this (a key in a long line can take minutes a press) is
+# given up and its cells stay empty ("-").
+limit="${MEASURE_LIMIT:-600}"
 # Opens of SAMPLE by program P, COUNT starts: the median of each figure.
 time_opens() {
   local p=$1 sample=$2 count=$3 lines=() key
   for _ in $(seq "$count"); do
     # shellcheck disable=SC2086
-    lines+=("$("$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)")
+    lines+=("$(timeout "$limit" "$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" \
+      2>/dev/null || true)")
   done
   for key in shown first-text idle peak; do
     result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
@@ -108,7 +112,8 @@ time_opens() {
 time_keys() {
   local p=$1 sample=$2 line key
   # shellcheck disable=SC2086
-  line="$("$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" 2>/dev/null)"
+  line="$(timeout "$limit" "$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" \
+    2>/dev/null || true)"
   for key in top middle end; do
     result[$p,$sample,$key]=$(echo "$line" | field "$key")
   done
