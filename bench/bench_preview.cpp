@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
         return typingRuns(args[1]);
     }
     QTemporaryDir dir;
+    // The runs, in children, keep their state (the preview's record) and settings to this run.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     const QString path = QDir(dir.path()).filePath(QStringLiteral("big.html"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bigPage()) < 0) {

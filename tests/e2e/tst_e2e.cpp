@@ -55,7 +55,9 @@ struct Editor {
     explicit Editor(const QString& home, const QStringList& files = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Its folders under that home, whatever the test itself was given.
         env.remove(QStringLiteral("XDG_STATE_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.insert(QStringLiteral("HOME"), home);
         // The browser engine's own teardown frees with a mismatched size (not ours to mend).
         env.insert(QStringLiteral("ASAN_OPTIONS"),
