@@ -108,28 +108,29 @@ Nvc::~Nvc() = default;
 QString Nvc::decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const bool bom = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
                      body.startsWith("\xFE\xFF");
-    const encoding::DecodedText detected = encoding::decodeText(body);
-    if (bom) {
-        return detected.text;
-    }
-    QByteArray codec = htmlcharset::codecOf(htmlcharset::contentTypeCharset(contentType));
-    if (codec.isEmpty()) {
-        codec = htmlcharset::codecOf(htmlcharset::metaCharset(body));
-        // A page that says in ASCII that it is UTF-16 is not.
-        if (codec.startsWith("utf-16")) {
-            codec = "UTF-8";
+    QByteArray codec;
+    if (!bom) {
+        codec = htmlcharset::codecOf(htmlcharset::contentTypeCharset(contentType));
+        if (codec.isEmpty()) {
+            codec = htmlcharset::codecOf(htmlcharset::metaCharset(body));
+            // A page that says in ASCII that it is UTF-16 is not.
+            if (codec.startsWith("utf-16")) {
+                codec = "UTF-8";
+            }
         }
     }
     if (codec.isEmpty()) {
-        return detected.text;
+        return encoding::decodeText(body).text;
     }
     bool damaged = false;
     QString text = decodeDeclared(body, codec, &damaged);
     // A declaration that does not fit bytes that read as Japanese: a server's default, or a
     // page saved in another encoding than it says.
-    if (!htmlcharset::isJapanese(codec) && (damaged || codec != "UTF-8") && !detected.damaged &&
-        readsAsJapanese(detected.text)) {
-        return detected.text;
+    if (!htmlcharset::isJapanese(codec) && (damaged || codec != "UTF-8")) {
+        if (encoding::DecodedText detected = encoding::decodeText(body);
+            !detected.damaged && readsAsJapanese(detected.text)) {
+            return detected.text;
+        }
     }
     return text;
 }

@@ -101,7 +101,7 @@ QString PreviewFiles::write(const QString& documentPath, const QString& text, QS
         bool taken = false;
         if (fileio::createNewFile(path, bytes, &stamp, error, &taken)) {
             // The preview shown before, of another document, is not needed any more.
-            removeAll();
+            removeWritten();
             files_.push_back({path, stamp});
             record_.keep(files_);
             if (!documentPath.isEmpty()) {
@@ -119,12 +119,16 @@ QString PreviewFiles::write(const QString& documentPath, const QString& text, QS
     return {};
 }
 
-void PreviewFiles::removeAll() {
+void PreviewFiles::removeWritten() {
     for (const Written& file : files_) {
         if (ownedNow(file)) {
             QFile::remove(file.path);
         }
     }
     files_.clear();
+}
+
+void PreviewFiles::removeAll() {
+    removeWritten();
     record_.keep(files_);
 }

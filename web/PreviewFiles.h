@@ -58,6 +58,8 @@ private:
     bool ownedNow(const Written& file) const;
     // Forgets files that are no longer as written: they are not this preview's to touch.
     void forgetChanged();
+    // Deletes every file written that is still as written, leaving the record to the caller.
+    void removeWritten();
 
     Places places_;
     QList<Written> files_;

@@ -29,23 +29,6 @@ Encoder::Encoder(const TextFormat& format)
     }
 }
 
-void Encoder::appendLineEnding(LineEnding ending) {
-    // Encoded once: a document writes one after almost every line.
-    QByteArray& bytes = endings_[static_cast<int>(ending)];
-    if (bytes.isNull() && ending != LineEnding::None) {
-        static const QString texts[] = {QStringLiteral("\r\n"), QStringLiteral("\n"),
-                                        QStringLiteral("\r"), QString(QChar::ParagraphSeparator)};
-        QStringEncoder once(format_.codec.constData(), QStringConverter::Flag::Stateless);
-        bytes = once.encode(texts[static_cast<int>(ending)]);
-        if (once.hasError() || !once.isValid()) {
-            bytes = QByteArray();
-            append(texts[static_cast<int>(ending)]);
-            return;
-        }
-    }
-    result_.bytes += bytes;
-}
-
 QByteArray Encoder::take() {
     return std::exchange(result_.bytes, QByteArray());
 }

@@ -242,13 +242,7 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
         ::unlink(temporary.constData());
         return false;
     }
-    // The rename itself on disk.
-    const int folder = ::open(encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(QFileInfo(path).absolutePath());  // the rename itself on disk
     return true;
 }
 
@@ -585,7 +579,7 @@ bool FileWriter::commit() {
             return fail(systemError(code));
         }
         syncFolder(QFileInfo(target_).absolutePath());
-        written_stamp_ = stampFrom(st);
+        writtenStamp_ = stampFrom(st);
         outcome_ = Outcome::Written;
         return true;
     }
@@ -600,7 +594,7 @@ bool FileWriter::commit() {
     fd_ = -1;
     old_.clear();
     dropJournal();
-    written_stamp_ = stampFrom(st);
+    writtenStamp_ = stampFrom(st);
     outcome_ = Outcome::Written;
     return true;
 }

@@ -100,7 +100,7 @@ public:
     QString errorString() const { return error_; }
     bool writesInPlace() const { return fd_ >= 0; }
     // The file as it is after commit().
-    const FileStamp& written() const { return written_stamp_; }
+    const FileStamp& written() const { return writtenStamp_; }
 
 private:
     enum class Replacement { Open, InPlace, Failed };
@@ -118,7 +118,7 @@ private:
     QString target_;  // path_, or the file a symlink there leads to
     FileStamp expected_;
     FileStamp identity_;  // what was at path_ when opened
-    FileStamp written_stamp_;
+    FileStamp writtenStamp_;
     int temp_ = -1;  // the replacement, beside the file
     QByteArray tempPath_;
     int fd_ = -1;

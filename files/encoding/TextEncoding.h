@@ -92,12 +92,11 @@ QString decodeWith(const QByteArray& bytes, const QByteArray& codec, bool* damag
 Encoded encode(const QString& text, const TextFormat& format);
 
 // The same, piece by piece (the lines of a document): what append() is given is written as it is,
-// line breaks included, and appendLineEnding() writes an ending.
+// line breaks included.
 class Encoder {
 public:
     explicit Encoder(const TextFormat& format);
     void append(QStringView text);
-    void appendLineEnding(LineEnding ending);
     void appendBytes(QByteArrayView bytes) { result_.bytes += bytes; }
     // Takes the bytes made so far.
     QByteArray take();
@@ -114,8 +113,6 @@ private:
     QHash<char32_t, QByteArray> checked_;
     QString scratch_;
     Encoded result_;
-    // The bytes of each line ending, once encoded.
-    QByteArray endings_[5];
 };
 
 // Writes the lines of a document: each line with the line of the file it was read from (-1 for
