@@ -96,10 +96,17 @@ declare -A result
 # A measurement that takes longer than this (a key in a long line can take minutes a press) is
 # given up and its cells stay empty ("-").
 limit="${MEASURE_LIMIT:-600}"
+# Every start finds no state of an earlier one: a killed editor's unsaved work (typed by the
+# key runs) would have the next start ask whether to restore it.
+fresh_state() {
+  rm -rf "$XDG_STATE_HOME"
+  mkdir -p "$XDG_STATE_HOME"
+}
 # Opens of SAMPLE by program P, COUNT starts: the median of each figure.
 time_opens() {
   local p=$1 sample=$2 count=$3 lines=() key
   for _ in $(seq "$count"); do
+    fresh_state
     # shellcheck disable=SC2086
     lines+=("$(timeout "$limit" "$bin/bench_window" -- ${commands[$p]} "$work/$sample.txt" \
       2>/dev/null || true)")
@@ -111,6 +118,7 @@ time_opens() {
 # Key presses at the top, in the middle and at the end of SAMPLE in program P.
 time_keys() {
   local p=$1 sample=$2 line key
+  fresh_state
   # shellcheck disable=SC2086
   line="$(timeout "$limit" "$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" \
     2>/dev/null || true)"
