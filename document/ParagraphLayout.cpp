@@ -61,6 +61,7 @@ void ParagraphLayout::align(const QTextBlock& block) const {
 }
 
 void ParagraphLayout::documentChanged(int from, int removed, int added) {
+    pieces_.changed(*document(), from, removed, added);
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "document/Paragraphs.h"
+
 // The text control's document layout: lays out only the blocks that are shown or asked for, as
 // Qt's plain text layout does, and places each line by its paragraph's alignment, which that
 // layout ignores. Without wrapping, lines align within the view's width.
@@ -32,6 +34,9 @@ public:
     // before it.
     int rowOf(int position) const;
 
+    // Where the pieces of long paragraphs start.
+    const paragraphs::Index& pieces() const { return pieces_; }
+
 protected:
     void documentChanged(int from, int removed, int added) override;
 
@@ -41,6 +46,7 @@ private:
     void countRows(const QTextBlock& block) const;
     bool fitsOneRow(const QTextBlock& block) const;
 
+    paragraphs::Index pieces_;
     qreal viewWidth_ = 0;
     // Character advances, measured once each, in the font of each character format.
     struct Face {

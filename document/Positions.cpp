@@ -3,29 +3,61 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "document/ParagraphLayout.h"
+
 namespace positions {
 
+namespace {
+const paragraphs::Index* piecesOf(const QTextDocument& document) {
+    const auto* layout = qobject_cast<const ParagraphLayout*>(document.documentLayout());
+    return layout ? &layout->pieces() : nullptr;
+}
+
+// Continuing blocks that start at or before the position.
+int piecesUpTo(const QTextDocument& document, int qtPosition) {
+    const paragraphs::Index* pieces = piecesOf(document);
+    return pieces ? pieces->upTo(qtPosition) : 0;
+}
+
+// Where the block starts in the program's text: each separator before it is two characters,
+// or none when it only ends a piece.
+int programStart(const QTextDocument& document, const QTextBlock& block) {
+    return block.position() + block.blockNumber() - 2 * piecesUpTo(document, block.position());
+}
+}  // namespace
+
 int length(const QTextDocument& document) {
-    // characterCount() includes the final block's separator; every other separator is two.
-    return document.characterCount() - 1 + (document.blockCount() - 1);
+    // characterCount() includes the final block's separator.
+    const paragraphs::Index* pieces = piecesOf(document);
+    return document.characterCount() - 1 + (document.blockCount() - 1) -
+           2 * (pieces ? pieces->count() : 0);
 }
 
 int toProgram(const QTextDocument& document, int qtPosition) {
     const QTextBlock block = document.findBlock(qtPosition);
-    return qtPosition + (block.isValid() ? block.blockNumber() : document.blockCount() - 1);
+    const int number = block.isValid() ? block.blockNumber() : document.blockCount() - 1;
+    return qtPosition + number - 2 * piecesUpTo(document, qtPosition);
+}
+
+int paragraphOf(const QTextDocument& document, int qtPosition) {
+    QTextBlock block = document.findBlock(qtPosition);
+    if (!block.isValid()) {
+        block = document.lastBlock();
+    }
+    return block.blockNumber() - piecesUpTo(document, block.position());
 }
 
 int toQt(const QTextDocument& document, int programPosition) {
     if (programPosition <= 0) {
         return 0;
     }
-    // The last block b whose start, in program positions, is not after the position:
-    // start(b) = position(b) + b grows with b.
+    // The last block whose start, in program positions, is not after the position: the start
+    // grows with the block (or stays, from a piece to the next).
     int low = 0;
     int high = document.blockCount() - 1;
     while (low < high) {
         const int mid = low + (high - low + 1) / 2;
-        if (document.findBlockByNumber(mid).position() + mid <= programPosition) {
+        if (programStart(document, document.findBlockByNumber(mid)) <= programPosition) {
             low = mid;
         } else {
             high = mid - 1;
@@ -34,7 +66,7 @@ int toQt(const QTextDocument& document, int programPosition) {
     const QTextBlock block = document.findBlockByNumber(low);
     // A position inside the "\r\n" pair, or beyond the block, stays at the block's end.
     const int blockEnd = block.position() + block.length() - 1;
-    return std::min(programPosition - low, blockEnd);
+    return std::min(block.position() + programPosition - programStart(document, block), blockEnd);
 }
 
 QString fromQtText(const QString& raw) {
@@ -53,8 +85,17 @@ QString fromQtText(const QString& raw) {
     return out;
 }
 
+QString rawText(const QTextDocument& document, QString raw, int from) {
+    const paragraphs::Index* pieces = piecesOf(document);
+    return pieces ? paragraphs::join(std::move(raw), from, *pieces) : raw;
+}
+
+QString rawText(const QTextDocument& document) {
+    return rawText(document, document.toRawText(), 0);
+}
+
 QString text(const QTextDocument& document) {
-    return fromQtText(document.toRawText());
+    return fromQtText(rawText(document));
 }
 
 }  // namespace positions

@@ -5,15 +5,23 @@
 class QTextDocument;
 
 // The program counts a line break as the two characters "\r\n"; a document holds one paragraph
-// separator per block. Translations between the two, in O(log n) over the block map.
+// separator per block, and a long paragraph in several blocks whose separators are no character
+// of the program's text (see paragraphs::). Translations between the two, in O(log n) over the
+// block map.
 namespace positions {
 
 // Characters of the program's text, without building it.
 int length(const QTextDocument& document);
 int toQt(const QTextDocument& document, int programPosition);
 int toProgram(const QTextDocument& document, int qtPosition);
+// The 0-based paragraph that holds the document position.
+int paragraphOf(const QTextDocument& document, int qtPosition);
 // A document's raw text (paragraph separators) as the program's text.
 QString fromQtText(const QString& raw);
+// The raw text of the document from the position on (the whole, or the selected text of a
+// cursor that starts there), with separators only between paragraphs.
+QString rawText(const QTextDocument& document, QString raw, int from);
+QString rawText(const QTextDocument& document);
 // The program's text of the whole document.
 QString text(const QTextDocument& document);
 

@@ -7,6 +7,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "document/Paragraphs.h"
+
 namespace richpaste {
 
 namespace {
@@ -154,7 +156,8 @@ void insertFlat(QTextCursor& cursor, const QTextDocumentFragment& fragment) {
     cursor.removeSelectedText();
     for (qsizetype n = 0; n < flat.lines.size(); ++n) {
         if (n > 0) {
-            cursor.insertBlock();
+            // A paragraph of its own, also where the cursor stands in a piece of a long one.
+            cursor.insertBlock(paragraphs::marked(cursor.blockFormat(), false));
         }
         for (const Piece& piece : flat.lines[n]) {
             cursor.insertText(piece.text, piece.format);

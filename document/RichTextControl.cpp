@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include "document/ParagraphLayout.h"
+#include "document/Paragraphs.h"
 #include "document/Positions.h"
 #include "document/RichPaste.h"
 #include "document/SavedText.h"
@@ -70,7 +71,17 @@ void RichTextControl::SetText(const QString& text) {
     }
     // A whole new text: all formatting dropped, the control's own font, a fresh undo history.
     // Recording the insertion for undo would cost one command per line (seconds at 50 MB).
-    setPlainText(text);
+    const QList<qsizetype> cuts = paragraphs::cuts(text);
+    if (cuts.isEmpty()) {
+        setPlainText(text);
+        return;
+    }
+    setPlainText(QString());
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    paragraphs::insert(cursor, text, cuts);
+    document()->setUndoRedoEnabled(true);
+    moveCursor(QTextCursor::Start);
 }
 
 quint64 RichTextControl::MarkUnchanged() {
@@ -91,16 +102,31 @@ const QString& RichTextControl::CachedFoldedText() const {
 
 void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const QString& with) {
     const QString& text = CachedText();
-    // Qt counts one character per line break: a program position less the breaks before it.
-    QList<int> qtStarts;
-    qtStarts.reserve(starts.size());
+    // Qt counts one character per line break, and one more per boundary between the pieces of a
+    // long paragraph: a program position less the breaks before it, plus the boundaries.
+    const std::vector<int>& pieces = layout()->pieces().starts();
+    auto piece = pieces.cbegin();
+    int crossed = 0;
     qsizetype scanned = 0;
     int breaks = 0;
     const QStringView crlf = u"\r\n";
+    const auto toQt = [&](int position) {
+        breaks +=
+            static_cast<int>(QStringView(text).sliced(scanned, position - scanned).count(crlf));
+        scanned = position;
+        // A piece that starts at the position takes it (rather than the end of the piece
+        // before), as positions::toQt does.
+        while (piece != pieces.cend() && *piece - (crossed + 1) <= position - breaks) {
+            ++piece;
+            ++crossed;
+        }
+        return position - breaks + crossed;
+    };
+    QList<std::pair<int, int>> qtRanges;
+    qtRanges.reserve(starts.size());
     for (int start : starts) {
-        breaks += static_cast<int>(QStringView(text).sliced(scanned, start - scanned).count(crlf));
-        scanned = start;
-        qtStarts.append(start - breaks);
+        const int from = toQt(start);
+        qtRanges.append({from, toQt(start + length)});
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -111,9 +137,9 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
         cursor.setCharFormat(QTextCharFormat());
     }
     // From the end, so that the positions still to come stay valid.
-    for (auto it = qtStarts.crbegin(); it != qtStarts.crend(); ++it) {
-        cursor.setPosition(*it);
-        cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
+    for (auto it = qtRanges.crbegin(); it != qtRanges.crend(); ++it) {
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->second, QTextCursor::KeepAnchor);
         cursor.insertText(with, QTextCharFormat());
     }
     cursor.endEditBlock();
@@ -131,12 +157,14 @@ bool RichTextControl::IsEmpty() const {
 }
 
 QString RichTextControl::SelText() const {
-    return positions::fromQtText(textCursor().selectedText());
+    const QTextCursor cursor = textCursor();
+    return positions::fromQtText(
+        positions::rawText(*document(), cursor.selectedText(), cursor.selectionStart()));
 }
 
 void RichTextControl::SetSelText(const QString& text) {
     QTextCursor cursor = textCursor();
-    cursor.insertText(text);
+    paragraphs::insert(cursor, text);
     setTextCursor(cursor);
 }
 
@@ -202,8 +230,7 @@ void RichTextControl::applyLock() {
 int RichTextControl::LineFromPosition(int position) const {
     const int q = toQtPosition(position);
     if (!wraps()) {
-        const QTextBlock block = document()->findBlock(q);
-        return block.isValid() ? block.blockNumber() : std::max(0, document()->blockCount() - 1);
+        return positions::paragraphOf(*document(), q);
     }
     return layout()->rowOf(q);
 }
@@ -235,8 +262,25 @@ void RichTextControl::EditDelete() {
         return;
     }
     QTextCursor cursor = textCursor();
+    stepOverPieceEnds(cursor, true, false);
     cursor.deleteChar();
     setTextCursor(cursor);
+}
+
+bool RichTextControl::stepOverPieceEnds(QTextCursor& cursor, bool forward, bool select) const {
+    if (cursor.hasSelection() && !select) {
+        return false;
+    }
+    // A boundary between pieces is no character: a step, a deletion or a selection by one
+    // character goes past it to the character on its other side.
+    const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    bool stepped = false;
+    while (forward ? cursor.atBlockEnd() && paragraphs::continues(cursor.block().next())
+                   : cursor.atBlockStart() && paragraphs::continues(cursor.block())) {
+        cursor.setPosition(cursor.position() + (forward ? 1 : -1), mode);
+        stepped = true;
+    }
+    return stepped;
 }
 
 void RichTextControl::EditCut() {
@@ -262,11 +306,58 @@ void RichTextControl::keyPressEvent(QKeyEvent* event) {
         // program's text cannot express: make it an ordinary line break.
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
                         event->text(), event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&plain);
+        keyPressEvent(&plain);
         event->setAccepted(plain.isAccepted());
         return;
     }
+    QTextCursor cursor = textCursor();
+    if (lineBreakKey && event->modifiers() == Qt::NoModifier && !Locked() &&
+        paragraphs::continues(cursor.block())) {
+        // The new paragraph is a paragraph of its own, not a piece of the one it came from.
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.insertBlock(paragraphs::marked(cursor.blockFormat(), false));
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    const bool forward = event == QKeySequence::MoveToNextChar ||
+                         event == QKeySequence::SelectNextChar ||
+                         (event == QKeySequence::Delete && !Locked());
+    const bool backward = event == QKeySequence::MoveToPreviousChar ||
+                          event == QKeySequence::SelectPreviousChar ||
+                          (event->key() == Qt::Key_Backspace && !Locked());
+    const bool select =
+        event == QKeySequence::SelectNextChar || event == QKeySequence::SelectPreviousChar;
+    if ((forward || backward) && stepOverPieceEnds(cursor, forward, select)) {
+        setTextCursor(cursor);
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* RichTextControl::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const paragraphs::Index& pieces = layout()->pieces();
+    if (pieces.upTo(cursor.selectionEnd()) == pieces.upTo(cursor.selectionStart())) {
+        return QPlainTextEdit::createMimeDataFromSelection();
+    }
+    // The pieces of a long paragraph go out as one paragraph, in text and in rich text.
+    QTextDocument joined;
+    joined.setDefaultFont(document()->defaultFont());
+    QTextCursor out(&joined);
+    out.insertFragment(QTextDocumentFragment(cursor));
+    for (QTextBlock block = joined.lastBlock(); block.isValid(); block = block.previous()) {
+        if (paragraphs::continues(block)) {
+            out.setPosition(block.position());
+            out.deletePreviousChar();
+        }
+    }
+    auto* data = new QMimeData;
+    data->setText(joined.toPlainText());
+    data->setHtml(joined.toHtml());
+    return data;
 }
 
 bool RichTextControl::canInsertFromMimeData(const QMimeData* source) const {
@@ -275,7 +366,13 @@ bool RichTextControl::canInsertFromMimeData(const QMimeData* source) const {
 
 void RichTextControl::insertFromMimeData(const QMimeData* source) {
     if (!source->hasHtml()) {
-        QPlainTextEdit::insertFromMimeData(source);
+        if (source->hasText()) {
+            // Through the pieces, so that a pasted long line costs no more than a typed one.
+            QTextCursor cursor = textCursor();
+            paragraphs::insert(cursor, source->text());
+            setTextCursor(cursor);
+            ensureCursorVisible();
+        }
         return;
     }
     // Rich text keeps its character formats, as lines of text: no table, image or frame.

@@ -170,6 +170,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
+    QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -183,6 +184,9 @@ private:
     QTextDocument* newDocument();
     void adoptDocument(QTextDocument* built);
     void applyLock();
+    // Moves the cursor over the boundaries between pieces of a long paragraph that stand next to
+    // it, forward or backward; true when it moved.
+    bool stepOverPieceEnds(QTextCursor& cursor, bool forward, bool select) const;
     ParagraphLayout* layout() const;
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;

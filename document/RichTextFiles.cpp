@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "document/ParagraphLayout.h"
+#include "document/Paragraphs.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
@@ -47,10 +48,11 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
                                                      const QList<int>& origins) {
     if (rtf.isEmpty()) {
         const FileResult result = fillPlain({raw, format, lines, false}, {});
-        if (result.ok && origins.size() == document()->blockCount()) {
-            int paragraph = 0;
+        if (result.ok && origins.size() == document()->blockCount() - layout()->pieces().count()) {
+            int paragraph = -1;
             for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-                block.setUserState(origins[paragraph++]);
+                paragraph += paragraphs::continues(block) ? 0 : 1;
+                block.setUserState(origins[paragraph]);
             }
         }
         return result;
@@ -62,9 +64,11 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
 
 QList<int> RichTextControl::LineOrigins() const {
     QList<int> origins;
-    origins.reserve(document()->blockCount());
+    origins.reserve(document()->blockCount() - layout()->pieces().count());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        origins.append(block.userState());
+        if (!paragraphs::continues(block)) {
+            origins.append(block.userState());
+        }
     }
     return origins;
 }
@@ -132,6 +136,7 @@ RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
         delete built;
         return result;
     }
+    paragraphs::cutLong(built);
     plainSource_ = {};
     adoptDocument(built);
     result.ok = true;

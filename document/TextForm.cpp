@@ -4,6 +4,7 @@
 
 #include "document/ConfirmDiscard.h"
 #include "document/Messages.h"
+#include "document/Positions.h"
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/Workspace.h"
@@ -125,7 +126,7 @@ void TextForm::writeRecovery() {
         Caption(),
         Dialog.FileName,
         TextErea->PlainFormat,
-        document->toRawText(),
+        positions::rawText(*document),
         TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
         TextErea->PlainSource(),
         TextErea->LineOrigins(),

@@ -3,6 +3,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+
+#include "document/Paragraphs.h"
 
 namespace plaindocument {
 
@@ -16,25 +19,36 @@ constexpr qsizetype kWriteChunk = 1 << 20;
 bool fill(QTextDocument* document, const encoding::Decoded& decoded,
           const std::function<bool(int)>& between) {
     const QString& text = decoded.text;
+    // Long lines go in in pieces, each piece a block.
+    const QList<qsizetype> cuts = paragraphs::cuts(text);
+    auto cut = cuts.cbegin();
     QTextCursor cursor(document);
     int line = 0;
     QTextBlock block = document->begin();
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = std::min(text.size(), start + kFillChunk);
         if (end < text.size()) {
+            // A piece ends after a break, or where a long line is cut.
             const qsizetype lineEnd = text.lastIndexOf(QChar::ParagraphSeparator, end - 1);
             end = lineEnd >= start ? lineEnd + 1 : end;
+            const auto cutBefore = std::lower_bound(cut, cuts.cend(), end);
+            if (lineEnd < start && cutBefore != cut && *(cutBefore - 1) > start) {
+                end = *(cutBefore - 1);
+            }
+        }
+        QList<qsizetype> cutsHere;
+        for (; cut != cuts.cend() && *cut < end; ++cut) {
+            cutsHere.append(*cut - start);
         }
         cursor.movePosition(QTextCursor::End);
         // In an edit block: outside one, the cursor lays its paragraph out to find its place.
-        cursor.beginEditBlock();
-        cursor.insertText(QStringView(text).sliced(start, end - start).toString());
-        cursor.endEditBlock();
+        paragraphs::insert(cursor, QStringView(text).sliced(start, end - start), cutsHere);
         start = end;
-        // The pieces end after a break: every block but the last is whole.
+        // The pieces end after a break or a cut: every block but the last is whole. Each block
+        // remembers its line, and each piece of a long line that line too.
         for (; block.isValid() && (block.next().isValid() || start == text.size());
              block = block.next()) {
-            block.setUserState(line++);
+            block.setUserState(paragraphs::continues(block) ? line - 1 : line++);
         }
         if (between && start < text.size() && !between(int(100 * start / text.size()))) {
             return false;
@@ -58,15 +72,32 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     // pieces of it through a cursor (320 ms), for a copy of the text held while the save runs.
     const QString raw = document.toRawText();
     qsizetype start = 0;
+    // The pieces of a long line, joined.
+    QString joined;
+    int origin = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
-        const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
         qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
         if (end < 0 || !next.isValid()) {
             end = raw.size();
         }
-        writer.line(QStringView(raw).sliced(start, end - start), block.userState(), breakFollows);
+        const QStringView piece = QStringView(raw).sliced(start, end - start);
         start = std::min(end + 1, raw.size());
+        if (joined.isEmpty() && !paragraphs::continues(block)) {
+            origin = block.userState();
+        }
+        if (paragraphs::continues(next)) {
+            joined.append(piece);
+            continue;
+        }
+        const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
+        if (joined.isEmpty()) {
+            writer.line(piece, origin, breakFollows);
+        } else {
+            joined.append(piece);
+            writer.line(joined, origin, breakFollows);
+            joined.clear();
+        }
         if (writer.pending() < kWriteChunk) {
             continue;
         }

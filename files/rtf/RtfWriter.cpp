@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "document/Paragraphs.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Fonts.h"
 
@@ -100,7 +101,10 @@ QByteArray write(const QTextDocument& document) {
     QByteArray body;
 
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        body += "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
+        // The pieces of a long paragraph are one paragraph of the file.
+        if (!paragraphs::continues(block)) {
+            body += "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat f = fragment.charFormat();
@@ -124,7 +128,7 @@ QByteArray write(const QTextDocument& document) {
             appendText(group, fragment.text());
             body += group + '}';
         }
-        if (block.next().isValid()) {
+        if (block.next().isValid() && !paragraphs::continues(block.next())) {
             body += "\\par\r\n";
         }
     }

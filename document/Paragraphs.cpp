@@ -1,0 +1,213 @@
+#include "document/Paragraphs.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace paragraphs {
+
+namespace {
+constexpr int kContinues = QTextFormat::UserProperty + 0x2029;
+// How far before a piece's full length its end looks for a blank or a punctuation mark.
+constexpr qsizetype kLookBack = 256;
+
+bool isBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+// The length of the break at text[at], 0 when there is none.
+qsizetype breakAt(QStringView text, qsizetype at) {
+    if (!isBreak(text[at])) {
+        return 0;
+    }
+    return text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+}
+
+// Whether a boundary before text[at] would split a character.
+bool splits(QStringView text, qsizetype at) {
+    const QChar next = text[at];
+    const QChar before = text[at - 1];
+    return next.isLowSurrogate() || next.isMark() || next.unicode() == 0x200D ||
+           (next.unicode() >= 0xFE00 && next.unicode() <= 0xFE0F) || before.unicode() == 0x200D ||
+           before.isHighSurrogate();
+}
+
+bool opportunity(QChar before) {
+    return before.isSpace() || before == u';' || before == u',' || before == u'>' ||
+           before == u'}' || before == u'、' || before == u'。';
+}
+
+// Cuts of the paragraph text[from, to), which is longer than kLong.
+void cutParagraph(QStringView text, qsizetype from, qsizetype to, QList<qsizetype>* out) {
+    qsizetype start = from;
+    while (to - start > kPiece + kPiece / 2) {
+        const qsizetype full = start + kPiece;
+        qsizetype at = full;
+        while (at > full - kLookBack && !opportunity(text[at - 1])) {
+            --at;
+        }
+        if (at == full - kLookBack) {
+            at = full;
+        }
+        while (at > start + 1 && splits(text, at)) {
+            --at;
+        }
+        out->append(at);
+        start = at;
+    }
+}
+
+// Inserts text that has no piece boundary, giving the first break a block format of its own
+// when the cursor stands in a continuing piece: the blocks that insertText makes copy the
+// format of the cursor's block, and so its mark.
+void insertRun(QTextCursor& cursor, QStringView text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (continues(cursor.block())) {
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (const qsizetype length = breakAt(text, at)) {
+                if (at > 0) {
+                    cursor.insertText(text.first(at).toString());
+                }
+                cursor.insertBlock(marked(cursor.blockFormat(), false));
+                text = text.sliced(at + length);
+                break;
+            }
+        }
+    }
+    if (!text.isEmpty()) {
+        cursor.insertText(text.toString());
+    }
+}
+}  // namespace
+
+bool continues(const QTextBlock& block) {
+    return block.isValid() && block.blockFormat().boolProperty(kContinues);
+}
+
+QTextBlockFormat marked(QTextBlockFormat format, bool continuation) {
+    if (continuation) {
+        format.setProperty(kContinues, true);
+    } else {
+        format.clearProperty(kContinues);
+    }
+    return format;
+}
+
+QList<qsizetype> cuts(QStringView text) {
+    QList<qsizetype> out;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size();) {
+        const qsizetype length = at < text.size() ? breakAt(text, at) : 1;
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (at - start > kLong) {
+            cutParagraph(text, start, at, &out);
+        }
+        at += length;
+        start = at;
+    }
+    return out;
+}
+
+void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsInText) {
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    qsizetype start = 0;
+    for (const qsizetype cut : cutsInText) {
+        insertRun(cursor, text.sliced(start, cut - start));
+        cursor.insertBlock(marked(cursor.blockFormat(), true));
+        start = cut;
+    }
+    insertRun(cursor, text.sliced(start));
+    cursor.endEditBlock();
+}
+
+void insert(QTextCursor& cursor, QStringView text) {
+    insert(cursor, text, cuts(text));
+}
+
+void cutLong(QTextDocument* document) {
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= kLong) {
+            continue;
+        }
+        const QList<qsizetype> at = cuts(block.text());
+        const QTextBlockFormat format = marked(block.blockFormat(), true);
+        // From the end, so that the offsets still to come stay where they were.
+        for (auto cut = at.crbegin(); cut != at.crend(); ++cut) {
+            cursor.setPosition(block.position() + int(*cut));
+            cursor.insertBlock(format);
+        }
+        block = cursor.block();  // the last piece
+        while (block.next().isValid() && continues(block.next())) {
+            block = block.next();
+        }
+    }
+    cursor.endEditBlock();
+}
+
+void Index::changed(const QTextDocument& document, int from, int removed, int added) {
+    // Blocks start one after their separator: those whose separator went are gone, and those
+    // after the change move with it.
+    auto gone = std::upper_bound(starts_.begin(), starts_.end(), from);
+    auto after = std::upper_bound(gone, starts_.end(), from + removed);
+    const int shift = added - removed;
+    if (shift != 0) {
+        for (auto it = after; it != starts_.end(); ++it) {
+            *it += shift;
+        }
+    }
+    gone = starts_.erase(gone, after);
+    // A block that starts where the change does may have a new format; blocks that start in
+    // what came in are new.
+    if (gone != starts_.begin() && *(gone - 1) == from) {
+        gone = starts_.erase(gone - 1);
+    }
+    bool anyMarked = false;
+    for (const QTextFormat& format : document.allFormats()) {
+        anyMarked = anyMarked || (format.isBlockFormat() && format.boolProperty(kContinues));
+    }
+    if (!anyMarked) {
+        return;
+    }
+    std::vector<int> found;
+    for (QTextBlock block = document.findBlock(from);
+         block.isValid() && block.position() <= from + added; block = block.next()) {
+        if (block.position() >= from && continues(block)) {
+            found.push_back(block.position());
+        }
+    }
+    starts_.insert(gone, found.begin(), found.end());
+}
+
+int Index::upTo(int position) const {
+    return int(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin());
+}
+
+QString join(QString raw, int from, const Index& index) {
+    const int to = from + int(raw.size());
+    auto it = std::upper_bound(index.starts().begin(), index.starts().end(), from);
+    if (it == index.starts().end() || *it > to) {
+        return raw;
+    }
+    // Each continuing block's separator sits just before its start.
+    qsizetype kept = *it - 1 - from;
+    for (qsizetype read = kept; read < raw.size(); ++read) {
+        if (it != index.starts().end() && read == *it - 1 - from) {
+            ++it;
+            continue;
+        }
+        raw[kept++] = raw[read];
+    }
+    raw.truncate(kept);
+    return raw;
+}
+
+}  // namespace paragraphs
