@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <limits>
 
+#include "document/Paragraphs.h"
 #include "document/Positions.h"
 #include "document/SavedText.h"
 
@@ -38,7 +39,7 @@ quint64 ChangeTracker::markUnchanged() {
 bool ChangeTracker::equals(const SavedText& saved) const {
     const QTextDocument& document = *document_;
     const int length = positions::length(document);
-    if (length != saved.size() || document.blockCount() != saved.lineCount()) {
+    if (length != saved.size() || positions::paragraphCount(document) != saved.lineCount()) {
         return false;
     }
     QTextBlock first = document.begin();
@@ -51,15 +52,16 @@ bool ChangeTracker::equals(const SavedText& saved) const {
         if (from >= to) {
             return true;
         }
-        first = document.findBlock(positions::toQt(document, from));
+        first = paragraphs::paragraphStart(document.findBlock(positions::toQt(document, from)));
         last = document.findBlock(positions::toQt(document, to));
     }
-    int n = first.blockNumber();
+    int n = positions::paragraphOf(document, first.position());
     for (QTextBlock block = first; block.isValid(); block = block.next(), ++n) {
-        if (!saved.lineIs(n, block.text())) {
+        const QTextBlock start = block;
+        if (!saved.lineIs(n, paragraphs::paragraphText(&block))) {
             return false;
         }
-        if (block == last) {
+        if (last.position() >= start.position() && last.position() <= block.position()) {
             break;
         }
     }

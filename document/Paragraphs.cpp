@@ -9,8 +9,6 @@ namespace paragraphs {
 
 namespace {
 constexpr int kContinues = QTextFormat::UserProperty + 0x2029;
-// How far before a piece's full length its end looks for a blank or a punctuation mark.
-constexpr qsizetype kLookBack = 256;
 
 bool isBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
@@ -33,9 +31,21 @@ bool splits(QStringView text, qsizetype at) {
            before.isHighSurrogate();
 }
 
-bool opportunity(QChar before) {
-    return before.isSpace() || before == u';' || before == u',' || before == u'>' ||
-           before == u'}' || before == u'、' || before == u'。';
+// How good an end of a piece the character before it makes: 2 ends a statement, a rule, a tag
+// or a sentence, 1 is a blank or a comma, 0 neither.
+int endStrength(QChar before) {
+    switch (before.unicode()) {
+        case u';':
+        case u'}':
+        case u'>':
+        case u'。':
+            return 2;
+        case u',':
+        case u'、':
+            return 1;
+        default:
+            return before.isSpace() ? 1 : 0;
+    }
 }
 
 // Cuts of the paragraph text[from, to), which is longer than kLong.
@@ -44,11 +54,13 @@ void cutParagraph(QStringView text, qsizetype from, qsizetype to, QList<qsizetyp
     while (to - start > kPiece + kPiece / 2) {
         const qsizetype full = start + kPiece;
         qsizetype at = full;
-        while (at > full - kLookBack && !opportunity(text[at - 1])) {
-            --at;
-        }
-        if (at == full - kLookBack) {
-            at = full;
+        int best = 0;
+        for (qsizetype end = full; end > start + kPiece / 2 && best < 2; --end) {
+            const int strength = endStrength(text[end - 1]);
+            if (strength > best) {
+                best = strength;
+                at = end;
+            }
         }
         while (at > start + 1 && splits(text, at)) {
             --at;
@@ -94,6 +106,22 @@ QTextBlockFormat marked(QTextBlockFormat format, bool continuation) {
         format.clearProperty(kContinues);
     }
     return format;
+}
+
+QTextBlock paragraphStart(QTextBlock block) {
+    while (continues(block)) {
+        block = block.previous();
+    }
+    return block;
+}
+
+QString paragraphText(QTextBlock* block) {
+    QString text = block->text();
+    while (continues(block->next())) {
+        *block = block->next();
+        text += block->text();
+    }
+    return text;
 }
 
 QList<qsizetype> cuts(QStringView text) {
@@ -154,6 +182,12 @@ void cutLong(QTextDocument* document) {
 }
 
 void Index::changed(const QTextDocument& document, int from, int removed, int added) {
+    if (from == 0 && added >= document.characterCount() - 1) {
+        // The whole document, new or announced again (as a view does when it takes it on):
+        // nothing of the old positions counts.
+        starts_.clear();
+        removed = 0;
+    }
     // Blocks start one after their separator: those whose separator went are gone, and those
     // after the change move with it.
     auto gone = std::upper_bound(starts_.begin(), starts_.end(), from);

@@ -20,19 +20,29 @@ class QTextDocument;
 // text. On screen each piece is a row of its own, as if the paragraph wrapped there.
 namespace paragraphs {
 
-// Paragraphs longer than kLong characters are cut into pieces of about kPiece.
-constexpr qsizetype kLong = 16 * 1024;
-constexpr qsizetype kPiece = 4 * 1024;
+// Paragraphs longer than kLong characters are cut into pieces of at most kPiece. A row costs
+// what it holds at every repaint, even off screen to the right: with pieces of 512 a key press
+// in a line of 10 MB repaints in about 4 ms, as in a file of short lines, and the caret's blink
+// costs what it costs there (measured: 1024 took 7 ms, 4096 kept the processor busy).
+constexpr qsizetype kLong = 8 * 1024;
+constexpr qsizetype kPiece = 512;
 
 // Whether the block continues the paragraph of the block before it.
 bool continues(const QTextBlock& block);
 // The format with the mark set (a continuing piece) or cleared (a paragraph of its own).
 QTextBlockFormat marked(QTextBlockFormat format, bool continuation);
 
+// The first block of the paragraph that holds the block.
+QTextBlock paragraphStart(QTextBlock block);
+// The text of the paragraph that starts at *block, which moves on to the paragraph's last piece.
+QString paragraphText(QTextBlock* block);
+
 // Offsets into text where a new piece begins, ascending, for every paragraph of text longer than
 // kLong. The breaks between paragraphs are those QTextCursor::insertText takes: "\r\n", '\r',
-// '\n' and U+2029. A piece ends after a blank or a punctuation mark near its length where there
-// is one, and never inside a character (a surrogate pair, a base and its marks, a joined pair).
+// '\n' and U+2029. A piece ends, where its second half has one, after the last end of a
+// statement, rule, tag or sentence (";", "}", ">", "。"), else after the last blank or comma, so
+// that its rows break where a reader would; and never inside a character (a surrogate pair, a
+// base and its marks, a joined pair).
 QList<qsizetype> cuts(QStringView text);
 
 // Inserts text at the cursor in place of its selection, as one step of undo, with a piece

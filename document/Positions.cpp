@@ -39,6 +39,11 @@ int toProgram(const QTextDocument& document, int qtPosition) {
     return qtPosition + number - 2 * piecesUpTo(document, qtPosition);
 }
 
+int paragraphCount(const QTextDocument& document) {
+    const paragraphs::Index* pieces = piecesOf(document);
+    return document.blockCount() - (pieces ? pieces->count() : 0);
+}
+
 int paragraphOf(const QTextDocument& document, int qtPosition) {
     QTextBlock block = document.findBlock(qtPosition);
     if (!block.isValid()) {

@@ -14,6 +14,8 @@ namespace positions {
 int length(const QTextDocument& document);
 int toQt(const QTextDocument& document, int programPosition);
 int toProgram(const QTextDocument& document, int qtPosition);
+// The number of paragraphs (lines of the program's text).
+int paragraphCount(const QTextDocument& document);
 // The 0-based paragraph that holds the document position.
 int paragraphOf(const QTextDocument& document, int qtPosition);
 // A document's raw text (paragraph separators) as the program's text.

@@ -7,6 +7,7 @@
 
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
+#include "document/Positions.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
@@ -48,7 +49,7 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
                                                      const QList<int>& origins) {
     if (rtf.isEmpty()) {
         const FileResult result = fillPlain({raw, format, lines, false}, {});
-        if (result.ok && origins.size() == document()->blockCount() - layout()->pieces().count()) {
+        if (result.ok && origins.size() == positions::paragraphCount(*document())) {
             int paragraph = -1;
             for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
                 paragraph += paragraphs::continues(block) ? 0 : 1;
@@ -64,7 +65,7 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
 
 QList<int> RichTextControl::LineOrigins() const {
     QList<int> origins;
-    origins.reserve(document()->blockCount() - layout()->pieces().count());
+    origins.reserve(positions::paragraphCount(*document()));
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (!paragraphs::continues(block)) {
             origins.append(block.userState());

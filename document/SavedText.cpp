@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "document/Paragraphs.h"
 #include "document/Positions.h"
 
 size_t SavedText::hash(QStringView line) {
@@ -28,9 +29,9 @@ SavedText& SavedText::operator=(const QString& text) {
 void SavedText::assign(const QTextDocument& document, quint64 mark) {
     size_ = positions::length(document);
     lines_.clear();
-    lines_.reserve(document.blockCount());
+    lines_.reserve(positions::paragraphCount(document));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines_.append(hash(block.text()));
+        lines_.append(hash(paragraphs::paragraphText(&block)));
     }
     mark_ = mark;
 }

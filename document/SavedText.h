@@ -14,7 +14,7 @@ public:
     explicit SavedText(const QString& text) { *this = text; }
     SavedText& operator=(const QString& text);
 
-    // The document's text, read block by block; mark ties it to a change tracker's state.
+    // The document's text, read paragraph by paragraph; mark ties it to a change tracker's state.
     void assign(const QTextDocument& document, quint64 mark);
 
     // Characters of the text.

@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -9,6 +12,8 @@
 #include <QTextLayout>
 
 #include "document/ParagraphLayout.h"
+#include "document/Paragraphs.h"
+#include "document/Positions.h"
 #include "document/RichTextControl.h"
 #include "document/SavedText.h"
 #include "files/rtf/Rtf.h"
@@ -46,6 +51,40 @@ int rowsAtWidth(const RichTextControl& control) {
     return rows;
 }
 
+// One line of a minified script, some 30 000 characters: statements, Japanese strings, an emoji
+// (a surrogate pair), a letter with a combining mark, and a stretch with no place to break.
+QString minifiedLine() {
+    QString line;
+    for (int i = 0; line.size() < 30000; ++i) {
+        line += QStringLiteral("var a%1=\"日本語%1\";").arg(i);
+        if (i % 50 == 0) {
+            line += QStringLiteral("x\U0001F600e\u0301");
+        }
+        if (i == 400) {
+            line += QString(700, u'z');
+        }
+    }
+    return line;
+}
+
+// The blocks of a document, each no longer than a piece and no piece split inside a character,
+// and the layout's index of the pieces as the blocks say.
+void verifyPieces(const QTextDocument& document) {
+    std::vector<int> starts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (paragraphs::continues(block)) {
+            starts.push_back(block.position());
+        }
+        const QString text = block.text();
+        QVERIFY2(text.size() <= paragraphs::kPiece * 2, qPrintable(QString::number(text.size())));
+        if (paragraphs::continues(block) && !text.isEmpty()) {
+            QVERIFY(!text.front().isLowSurrogate() && !text.front().isMark());
+        }
+    }
+    const auto* layout = qobject_cast<const ParagraphLayout*>(document.documentLayout());
+    QVERIFY(layout && layout->pieces().starts() == starts);
+}
+
 struct Edit {
     int start;
     int length;
@@ -80,6 +119,14 @@ private slots:
     void pastedRichTextIsPlainLines();
     void referenceComparesEditedLines_data();
     void referenceComparesEditedLines();
+    // Long paragraphs, held in pieces.
+    void longParagraphsCutWhereAReaderWould();
+    void longParagraphIsOneLine_data();
+    void longParagraphIsOneLine();
+    void piecesAreNoCharacterToKeys();
+    void editsAtPiecesKeepTheText();
+    void longLinesRoundTripThroughFiles();
+    void wrappedLongParagraphCountsRows();
 };
 
 void TestRichTextControl::textUsesCrLf_data() {
@@ -535,6 +582,281 @@ void TestRichTextControl::referenceComparesEditedLines() {
     // The same answer from the text as a string, which compares every line.
     QTEST(control.EqualsReference(SavedText(QString("one\r\ntwo\r\nsix\r\nend"))), "same");
     QCOMPARE(control.Text() == "one\r\ntwo\r\nsix\r\nend", control.EqualsReference(saved));
+}
+
+void TestRichTextControl::longParagraphsCutWhereAReaderWould() {
+    // Short paragraphs are never cut, whatever breaks them.
+    QVERIFY(paragraphs::cuts(QString(paragraphs::kLong, u'a')).isEmpty());
+    QVERIFY(paragraphs::cuts(QString(paragraphs::kLong, u'a') + "\r\n" +
+                             QString(paragraphs::kLong, u'b'))
+                .isEmpty());
+    const QString line = minifiedLine();
+    const QString text = "head\r\n" + line + "\ntail";
+    const QList<qsizetype> cuts = paragraphs::cuts(text);
+    QVERIFY(cuts.size() >= line.size() / paragraphs::kPiece);
+    qsizetype before = 6;
+    for (const qsizetype cut : cuts) {
+        QVERIFY(cut > before && cut - before <= paragraphs::kPiece);
+        QVERIFY(cut < 6 + line.size());
+        // After a statement wherever the piece has one, and never inside a character.
+        const QChar last = text[cut - 1];
+        const bool inRunOfZ = last == u'z' && text[cut] == u'z';
+        QVERIFY2(last == u';' || inRunOfZ, qPrintable(text.mid(cut - 5, 10)));
+        QVERIFY(!text[cut].isLowSurrogate() && !text[cut].isMark());
+        before = cut;
+    }
+}
+
+void TestRichTextControl::longParagraphIsOneLine_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("set") << 0;
+    QTest::newRow("typed in (SetSelText)") << 1;
+    QTest::newRow("pasted") << 2;
+    QTest::newRow("read from a file") << 3;
+    QTest::newRow("read from rich text") << 4;
+}
+
+void TestRichTextControl::longParagraphIsOneLine() {
+    QFETCH(int, how);
+    const QString line = minifiedLine();
+    const QString text = "head\r\n" + line + "\r\ntail";
+    RichTextControl control;
+    QTemporaryDir dir;
+    if (how == 0) {
+        control.SetText(text);
+    } else if (how == 1) {
+        control.SetText("x");
+        control.SetSelStart(0);
+        control.SetSelLength(1);
+        control.SetSelText(text);
+    } else if (how == 2) {
+        auto* data = new QMimeData;
+        data->setText(QString(text).replace("\r\n", "\n"));
+        QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        control.EditPaste();
+        QApplication::clipboard()->clear();
+    } else {
+        RichTextControl writer;
+        writer.SetText(text);
+        const QString path = dir.filePath("a");
+        QVERIFY(writer.SaveFile(path, how == 3 ? 1 : 0).ok);
+        QVERIFY(control.FillFromFile(path, how == 3 ? 1 : 0).ok);
+    }
+    const QTextDocument& document = *control.document();
+    QVERIFY2(document.blockCount() > 2 + line.size() / paragraphs::kPiece,
+             qPrintable(QString::number(document.blockCount())));
+    verifyPieces(document);
+    QCOMPARE(control.Text(), text);
+    QCOMPARE(control.TextLength(), text.size());
+    QCOMPARE(positions::paragraphCount(document), 3);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 2);
+    // Every position of the long line is on line 1 and goes to Qt and back unchanged; the
+    // selection over any range of it reads that range.
+    for (int p = 6; p <= 6 + line.size(); ++p) {
+        const int q = control.toQtPosition(p);
+        QCOMPARE(control.toProgramPosition(q), p);
+        if (p % 97 == 0 || p == 6 || p == 6 + line.size()) {
+            QCOMPARE(control.LineFromPosition(p), 1);
+        }
+    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!paragraphs::continues(block)) {
+            continue;
+        }
+        // Three characters on each side of a boundary, from either of its two Qt positions.
+        const int p = control.toProgramPosition(block.position());
+        QCOMPARE(control.toProgramPosition(block.position() - 1), p);
+        control.SetSelStart(p - 3);
+        control.SetSelLength(6);
+        QCOMPARE(control.SelStart(), p - 3);
+        QCOMPARE(control.SelLength(), 6);
+        QCOMPARE(control.SelText(), text.mid(p - 3, 6));
+    }
+    // The reference made from the document and from the text agree.
+    SavedText saved;
+    saved.assign(document, control.MarkUnchanged());
+    QVERIFY(control.EqualsReference(saved));
+    QVERIFY(control.EqualsReference(SavedText(text)));
+    control.SetSelStart(20000);
+    control.SetSelText("!");
+    QVERIFY(!control.EqualsReference(saved));
+    control.SetSelStart(20000);
+    control.SetSelLength(1);
+    control.SetSelText("");
+    QVERIFY(control.EqualsReference(saved));
+}
+
+void TestRichTextControl::piecesAreNoCharacterToKeys() {
+    const QString line = minifiedLine();
+    RichTextControl control;
+    control.resize(400, 300);
+    control.show();
+    control.SetText(line);
+    QTextBlock piece = control.document()->begin().next().next();
+    QVERIFY(paragraphs::continues(piece));
+    const int boundary = control.toProgramPosition(piece.position());
+    QString expected = line;
+    const auto at = [&](int position) {
+        control.SetSelStart(position);
+        return &control;
+    };
+    // One press of an arrow is one character, from either side of the boundary.
+    QTest::keyClick(at(boundary), Qt::Key_Right);
+    QCOMPARE(control.SelStart(), boundary + 1);
+    QTest::keyClick(&control, Qt::Key_Left);
+    QTest::keyClick(&control, Qt::Key_Left);
+    QCOMPARE(control.SelStart(), boundary - 1);
+    QTest::keyClick(&control, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&control, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(control.SelText(), line.mid(boundary - 1, 2));
+    // Backspace and Delete take the character beside the boundary.
+    QTest::keyClick(at(boundary), Qt::Key_Backspace);
+    expected.remove(boundary - 1, 1);
+    QCOMPARE(control.Text(), expected);
+    QTest::keyClick(at(boundary - 1), Qt::Key_Delete);
+    expected.remove(boundary - 1, 1);
+    QCOMPARE(control.Text(), expected);
+    // Enter in a continuing piece starts a paragraph of its own, which the next piece continues.
+    const int middle = control.toProgramPosition(piece.position() + 5);
+    QTest::keyClick(at(middle), Qt::Key_Return);
+    expected.insert(middle, "\r\n");
+    QCOMPARE(control.Text(), expected);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 1);
+    QCOMPARE(control.LineFromPosition(middle + 2), 1);
+    QCOMPARE(control.LineFromPosition(middle), 0);
+    // The input method's commit lands where the caret is, in the middle of the line.
+    const int far = 25000;
+    control.SetSelStart(far);
+    QInputMethodEvent compose(QStringLiteral("にほんご"), {});
+    QApplication::sendEvent(&control, &compose);
+    QCOMPARE(control.Text(), expected);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本語"));
+    QApplication::sendEvent(&control, &commit);
+    expected.insert(far, QStringLiteral("日本語"));
+    QCOMPARE(control.Text(), expected);
+    // Each of these is a step of undo, and undoing them all gives the line back, in pieces.
+    for (int i = 0; i < 4; ++i) {
+        control.EditUndo();
+    }
+    QCOMPARE(control.Text(), line);
+    verifyPieces(*control.document());
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 0);
+}
+
+void TestRichTextControl::editsAtPiecesKeepTheText() {
+    const QString line = minifiedLine();
+    const QString text = line + "\r\n" + line;
+    RichTextControl control;
+    control.SetText(text);
+    // A copy over boundaries is one line, in text and in rich text.
+    control.SetSelStart(100);
+    control.SetSelLength(5000);
+    control.EditCopy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), line.mid(100, 5000));
+    QVERIFY(copied->hasHtml());
+    // Bold over boundaries changes no character, and the rich text keeps it and the lines.
+    control.SetSelBold(true);
+    QCOMPARE(control.SelBold(), std::optional<bool>(true));
+    QCOMPARE(control.Text(), text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.rtf");
+    QVERIFY(control.SaveFile(path, 0).ok);
+    RichTextControl rich;
+    QVERIFY(rich.FillFromFile(path, 0).ok);
+    QCOMPARE(rich.Text(), text);
+    rich.SetSelStart(2000);
+    rich.SetSelLength(10);
+    QCOMPARE(rich.SelBold(), std::optional<bool>(true));
+    // Two paragraphs: one break between them, and the file's closing one.
+    QCOMPARE(rtf::write(*control.document()).count("\\par\r\n"), 2);
+    QCOMPARE(rtf::write(*control.document()).count("\\pard"), 2);
+    // The copy pasted as rich text goes in as one line.
+    control.SetSelStart(control.TextLength());
+    control.EditPaste();
+    QCOMPARE(control.Text(), text + line.mid(100, 5000));
+    QApplication::clipboard()->clear();
+    // Replacing every "a1" (some straddle a boundary) and undoing that, in one step each.
+    control.SetText(text);
+    const QString& current = control.CachedText();
+    QList<int> starts;
+    for (qsizetype at = current.indexOf("a1"); at >= 0; at = current.indexOf("a1", at + 2)) {
+        starts.append(int(at));
+    }
+    QString replaced = text;
+    replaced.replace("a1", "ZZZ");
+    control.ReplaceRanges(starts, 2, "ZZZ");
+    QCOMPARE(control.Text(), replaced);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 1);
+    control.EditUndo();
+    QCOMPARE(control.Text(), text);
+    verifyPieces(*control.document());
+}
+
+void TestRichTextControl::longLinesRoundTripThroughFiles() {
+    // A Shift_JIS file of CRLF lines with a long line, written back byte for byte, also after an
+    // edit in the long line and after coming back from a recovery snapshot.
+    const QString line = minifiedLine().remove(QRegularExpression("[^\\x20-\\x7e日本語]"));
+    QStringEncoder encoder("Shift_JIS");
+    const QByteArray bytes = QByteArray(encoder("一行目\r\n" + line + "\r\n最後"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.js");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    RichTextControl control;
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
+    verifyPieces(*control.document());
+    QCOMPARE(control.LineOrigins(), QList<int>({0, 1, 2}));
+    const QString copy = dir.filePath("b.js");
+    QVERIFY(control.SaveFile(copy, 1).ok);
+    QFile saved(copy);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), bytes);
+    saved.close();
+
+    RichTextControl restored;
+    QVERIFY(restored
+                .Restore(positions::rawText(*control.document()), {}, control.PlainFormat,
+                         control.PlainSource(), control.LineOrigins())
+                .ok);
+    QCOMPARE(restored.Text(), control.Text());
+    QCOMPARE(restored.LineOrigins(), control.LineOrigins());
+    QVERIFY(restored.SaveFile(copy, 1).ok);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), bytes);
+    saved.close();
+
+    control.SetSelStart(5 + 10000);
+    control.SetSelText("語");
+    QVERIFY(control.SaveFile(copy, 1).ok);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(),
+             QByteArray(encoder("一行目\r\n" + QString(line).insert(10000, "語") + "\r\n最後")));
+}
+
+void TestRichTextControl::wrappedLongParagraphCountsRows() {
+    RichTextControl control;
+    control.resize(300, 200);
+    control.show();
+    control.SetText("head\r\n" + minifiedLine());
+    const int end = control.TextLength();
+    QCOMPARE(control.LineFromPosition(end), 1);
+    control.SetRightMargin(0);
+    QApplication::processEvents();
+    // Every row of every piece counts; a piece's first row follows the last row of the one
+    // before.
+    const int rows = rowsAtWidth(control);
+    QVERIFY(rows > control.document()->blockCount());
+    QCOMPARE(control.LineFromPosition(end), rows - 1);
+    const QTextBlock piece = control.document()->begin().next().next();
+    const int boundary = control.toProgramPosition(piece.position());
+    QCOMPARE(control.LineFromPosition(boundary + 1) - control.LineFromPosition(boundary - 1), 1);
+    control.SetRightMargin(RichTextControl::kNoWrapMargin);
+    QCOMPARE(control.LineFromPosition(end), 1);
 }
 
 QTEST_MAIN(TestRichTextControl)
