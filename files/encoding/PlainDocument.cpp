@@ -29,7 +29,11 @@ bool fill(QTextDocument* document, const encoding::Decoded& decoded,
         qsizetype end = std::min(text.size(), start + kFillChunk);
         if (end < text.size()) {
             // A piece ends after a break, or where a long line is cut.
-            const qsizetype lineEnd = text.lastIndexOf(QChar::ParagraphSeparator, end - 1);
+            // Within the piece: on one long line, a search back to the start of the text would
+            // make the reading quadratic.
+            const qsizetype found =
+                QStringView(text).sliced(start, end - start).lastIndexOf(QChar::ParagraphSeparator);
+            const qsizetype lineEnd = found < 0 ? -1 : start + found;
             end = lineEnd >= start ? lineEnd + 1 : end;
             const auto cutBefore = std::lower_bound(cut, cuts.cend(), end);
             if (lineEnd < start && cutBefore != cut && *(cutBefore - 1) > start) {
