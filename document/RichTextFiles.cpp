@@ -173,7 +173,8 @@ RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int t
         QString unencodable;
         ok = plaindocument::write(
             *document(), PlainFormat, plainSource_,
-            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable);
+            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable,
+            &layout()->pieces());
         if (!unencodable.isEmpty()) {
             file.cancel();
             result.error = kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), unencodable);

@@ -66,7 +66,7 @@ bool fill(QTextDocument* document, const encoding::Decoded& decoded,
 
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
-           QString* unencodable) {
+           QString* unencodable, const paragraphs::Index* pieces) {
     encoding::LineWriter writer(format, source);
     const QTextBlock last = document.lastBlock();
     // A break that reading added after the last line is not the file's.
@@ -79,26 +79,38 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     // The pieces of a long line, joined.
     QString joined;
     int origin = -1;
+    // Whether the block at a position of the raw text continues a paragraph: by the layout's
+    // index, ascending as the blocks are walked, or else by the block's format.
+    auto piece = pieces ? pieces->starts().cbegin() : std::vector<int>::const_iterator();
+    const auto continues = [&](const QTextBlock& block, qsizetype position) {
+        if (!pieces) {
+            return paragraphs::continues(block);
+        }
+        while (piece != pieces->starts().cend() && *piece < position) {
+            ++piece;
+        }
+        return block.isValid() && piece != pieces->starts().cend() && *piece == position;
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
         qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
         if (end < 0 || !next.isValid()) {
             end = raw.size();
         }
-        const QStringView piece = QStringView(raw).sliced(start, end - start);
-        start = std::min(end + 1, raw.size());
-        if (joined.isEmpty() && !paragraphs::continues(block)) {
+        const QStringView text = QStringView(raw).sliced(start, end - start);
+        if (joined.isEmpty() && !continues(block, start)) {
             origin = block.userState();
         }
-        if (paragraphs::continues(next)) {
-            joined.append(piece);
+        start = std::min(end + 1, raw.size());
+        if (continues(next, end + 1)) {
+            joined.append(text);
             continue;
         }
         const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
         if (joined.isEmpty()) {
-            writer.line(piece, origin, breakFollows);
+            writer.line(text, origin, breakFollows);
         } else {
-            joined.append(piece);
+            joined.append(text);
             writer.line(joined, origin, breakFollows);
             joined.clear();
         }
