@@ -395,6 +395,16 @@ const QByteArray* bytesReadAs(const QByteArray& codec, char16_t ch) {
     return CharTable::of(codec).bytesFor(ch);
 }
 
+void findPreferredBytes(const QByteArray& bytes, const QString& text, TextFormat* format) {
+    const QByteArray codec = format->codec;
+    if (codec == kCp932 || codec == kEucJp) {
+        QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+        if (hasAlternateSpellings(bytes, codec) && QByteArray(encoder.encode(text)) != bytes) {
+            decodeEscaping(bytes, codec, &format->preferredBytes);
+        }
+    }
+}
+
 }  // namespace encoding::codecs
 
 namespace encoding {

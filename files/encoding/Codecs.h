@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include "files/encoding/TextEncoding.h"
+
 namespace encoding::codecs {
 
 inline constexpr char16_t kEscapeBase = 0xDC00;
@@ -34,6 +36,9 @@ QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec,
                        QHash<char32_t, QByteArray>* preferred = nullptr);
 // Whether any character stands in a row that the encoder may write otherwise.
 bool hasAlternateSpellings(const QByteArray& bytes, const QByteArray& codec);
+// For CP932 and EUC-JP, the characters that bytes (decoded as text) spell otherwise than the
+// encoder would: they go into the format's preferred bytes.
+void findPreferredBytes(const QByteArray& bytes, const QString& text, TextFormat* format);
 // Bytes of CP932 or EUC-JP that read as a character the encoder cannot write; nullptr for none.
 const QByteArray* bytesReadAs(const QByteArray& codec, char16_t ch);
 

@@ -109,14 +109,7 @@ DecodedText decodeText(const QByteArray& bytes) {
     if (result.format.bom) {
         result.text = decodeWith(body, result.format.codec, &result.damaged);
     }
-    const QByteArray codec = result.format.codec;
-    if (codec == kCp932 || codec == kEucJp) {
-        QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-        if (hasAlternateSpellings(bytes, codec) &&
-            QByteArray(encoder.encode(result.text)) != bytes) {
-            decodeEscaping(bytes, codec, &result.format.preferredBytes);
-        }
-    }
+    findPreferredBytes(bytes, result.text, &result.format);
     return result;
 }
 

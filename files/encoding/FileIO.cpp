@@ -1,5 +1,7 @@
 #include "files/encoding/FileIO.h"
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -190,39 +192,84 @@ qint64 maxReadSize() {
     return qint64(pages) * pageSize / 4;
 }
 
-bool readAll(const QString& path, QByteArray* bytes, QString* error, const ReadOptions& options) {
+Reader::~Reader() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool Reader::open(const QString& path, QString* error, const ReadOptions& options) {
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on
     // the open descriptor, so nothing can be swapped in between.
-    const qint64 limit = options.limit > 0 ? options.limit : maxReadSize();
-    const int fd = ::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC |
-                                                            (options.followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+    limit_ = options.limit > 0 ? options.limit : maxReadSize();
+    fd_ = ::open(encodeName(path).constData(),
+                 O_RDONLY | O_NONBLOCK | O_CLOEXEC | (options.followLinks ? 0 : O_NOFOLLOW));
+    if (fd_ < 0) {
         *error = systemError(errno);
         return false;
     }
     struct stat st {};
-    bool ok = false;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd_, &st) != 0) {
         *error = systemError(errno);
     } else if (!S_ISREG(st.st_mode)) {
         *error = kNotRegular;
-    } else if (st.st_size > limit) {
-        *error = kTooLarge.arg(st.st_size / kMegabyte).arg(limit / kMegabyte);
-    } else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !readFully(fd, bytes, st.st_size, limit)) {
+    } else if (st.st_size > limit_) {
+        *error = kTooLarge.arg(st.st_size / kMegabyte).arg(limit_ / kMegabyte);
+    } else if (::fcntl(fd_, F_SETFL, O_RDONLY) != 0) {
         *error = systemError(errno);
-    } else if (bytes->size() > limit) {
-        *error = kTooLarge.arg(bytes->size() / kMegabyte).arg(limit / kMegabyte);
     } else {
-        ok = true;
+        size_ = st.st_size;
         if (options.stamp) {
             *options.stamp = stampFrom(st);
         }
+        return true;
     }
-    ::close(fd);
-    if (!ok) {
-        bytes->clear();
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+bool Reader::read(QByteArray* bytes, qint64 max, QString* error) {
+    // Up to the end, or one byte past the limit, whatever the file's size said: a file of the
+    // system's may say 0 and never end.
+    if (fd_ < 0 || atEnd_) {
+        return fd_ >= 0;
     }
-    return ok;
+    bytes->reserve(bytes->size() + std::min(max, std::max<qint64>(size_ - done_, 0)));
+    char buffer[1 << 16];
+    for (qint64 got = 0; got < max;) {
+        const ssize_t n = ::read(fd_, buffer, std::min<qint64>(sizeof buffer, max - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        if (n == 0) {
+            atEnd_ = true;
+            break;
+        }
+        bytes->append(buffer, n);
+        got += n;
+        done_ += n;
+        if (done_ > limit_) {
+            *error = kTooLarge.arg(done_ / kMegabyte).arg(limit_ / kMegabyte);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readAll(const QString& path, QByteArray* bytes, QString* error, const ReadOptions& options) {
+    bytes->clear();
+    Reader reader;
+    if (reader.open(path, error, options) &&
+        reader.read(bytes, std::numeric_limits<qint64>::max(), error)) {
+        return true;
+    }
+    bytes->clear();
+    return false;
 }
 
 bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error) {

@@ -32,6 +32,31 @@ struct ReadOptions {
 bool readAll(const QString& path, QByteArray* bytes, QString* error,
              const ReadOptions& options = {});
 
+// The same piece by piece, so that the start of a large file can be shown while the rest comes in.
+class Reader {
+public:
+    Reader() = default;
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // Opens the file with readAll's checks, and stamps it as it is now.
+    bool open(const QString& path, QString* error, const ReadOptions& options = {});
+    // The size the file had when it was opened, and the bytes read since.
+    qint64 size() const { return size_; }
+    qint64 done() const { return done_; }
+    bool atEnd() const { return atEnd_; }
+    // Appends up to max more bytes to *bytes (none at the end); false with the reason on a
+    // failure, a file that grew past the limit included.
+    bool read(QByteArray* bytes, qint64 max, QString* error);
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+    qint64 done_ = 0;
+    qint64 limit_ = 0;
+    bool atEnd_ = false;
+};
+
 // Replaces the file at path with bytes, readable by this user alone (0600): written to a new
 // file beside it (never through a link), synced, then renamed over it. False with the reason.
 bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error);

@@ -113,15 +113,15 @@ bool encodesTo(const TextFormat& format, QStringView text, const QByteArray& byt
 
 }  // namespace
 
-Decoded decode(const QByteArray& bytes) {
-    DecodedText read = decodeText(bytes);
+namespace {
+// The lines of text decoded from body, with what a save needs to write them back.
+Decoded toLines(QByteArrayView body, DecodedText read) {
     Decoded result;
     result.format = std::move(read.format);
     result.damaged = read.damaged;
     // Most files come back whole from their text; otherwise line by line, keeping the bytes of
     // every line that would come back otherwise. Text that UTF-8 decoded without a fault always
     // encodes back to its bytes.
-    const QByteArrayView body = bodyOf(bytes, result.format);
     {
         const bool cleanUtf8 = result.format.codec == kUtf8 && !result.damaged;
         Encoder encoder(result.format);
@@ -155,6 +155,35 @@ Decoded decode(const QByteArray& bytes) {
     }
     result.format.lineEnding = mostFrequent(result.lines.endings, result.format.lineEnding);
     return result;
+}
+}  // namespace
+
+Decoded decode(const QByteArray& bytes) {
+    DecodedText read = decodeText(bytes);
+    const QByteArrayView body = bodyOf(bytes, read.format);
+    return toLines(body, std::move(read));
+}
+
+Decoded decodeAs(const QByteArray& bytes, const TextFormat& format) {
+    DecodedText read;
+    read.format = format;
+    read.format.preferredBytes.clear();
+    read.text = decodeWith(bytes, format.codec, &read.damaged);
+    codecs::findPreferredBytes(bytes, read.text, &read.format);
+    return toLines(bytes, std::move(read));
+}
+
+void appendLines(Decoded* whole, Decoded piece) {
+    // The last line of the whole (empty, after a break) is where the piece's first line goes.
+    const int offset = int(whole->lines.endings.size()) - 1;
+    whole->lines.endings.chop(1);
+    whole->lines.endings += piece.lines.endings;
+    for (auto it = piece.lines.spelled.cbegin(); it != piece.lines.spelled.cend(); ++it) {
+        whole->lines.spelled.insert(it.key() + offset, it.value());
+    }
+    whole->damaged = whole->damaged || piece.damaged;
+    whole->format.preferredBytes.insert(piece.format.preferredBytes);
+    whole->format.lineEnding = mostFrequent(whole->lines.endings, whole->format.lineEnding);
 }
 
 void endWithLineBreak(Decoded* decoded) {

@@ -79,6 +79,12 @@ struct Encoded {
 DecodedText decodeText(const QByteArray& bytes);
 // The same, split into lines for a document, with what a save needs to write them back.
 Decoded decode(const QByteArray& bytes);
+// Decodes bytes of whole lines, without a BOM (the rest of a file whose start decode() read), in
+// a known format.
+Decoded decodeAs(const QByteArray& bytes, const TextFormat& format);
+// Adds the lines of the piece that follows what whole holds (its text apart: a document takes
+// the pieces' texts as they come) to whole's.
+void appendLines(Decoded* whole, Decoded piece);
 // After every line a line break, the last line's included (a file read line by line).
 void endWithLineBreak(Decoded* decoded);
 
