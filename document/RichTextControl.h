@@ -176,8 +176,9 @@ protected:
 private:
     // Shows the document in the control and follows its changes.
     void attachDocument(QTextDocument* document);
+    // whole: read and detect the whole file before showing any of it.
     FileResult fillPlainFile(const QString& path, bool lineByLine,
-                             const std::function<void(int)>& progress);
+                             const std::function<void(int)>& progress, bool whole = false);
     FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
     FileResult fillRich(const QByteArray& bytes);
     // A document of the control's, not yet shown, and its handing over.

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
+#include <limits>
 
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
@@ -15,6 +17,48 @@
 // Reading and writing files.
 
 namespace {
+// Files larger than this are read and shown piece by piece: the first piece, in which the
+// encoding is found, then pieces of about kPiece bytes, each ending after a line break.
+constexpr qint64 kStreamFrom = 8 << 20;
+constexpr qint64 kFirstPiece = 2 << 20;
+constexpr qint64 kPiece = 8 << 20;
+
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// Whole lines of a file: what a piece reads after its last line break waits for the next.
+class LineReader {
+public:
+    explicit LineReader(fileio::Reader& reader) : reader_(reader) {}
+    // Appends about max bytes, ending after a line break (or at the end of the file); with
+    // toEnd, up to the end whatever it is.
+    bool next(QByteArray* bytes, qint64 max, QString* error, bool toEnd = false) {
+        bytes->append(rest_);
+        rest_.clear();
+        for (;;) {
+            if (!reader_.read(bytes, max, error)) {
+                return false;
+            }
+            const qsizetype lineEnd = bytes->lastIndexOf('\n');
+            if (reader_.atEnd() || toEnd) {
+                return true;
+            }
+            if (lineEnd >= 0) {
+                // A lone CR at the very end may be the first half of a CRLF: it waits too.
+                rest_ = bytes->sliced(lineEnd + 1);
+                bytes->truncate(lineEnd + 1);
+                return true;
+            }
+            // A line longer than the piece: read on until it ends.
+        }
+    }
+
+private:
+    fileio::Reader& reader_;
+    QByteArray rest_;
+};
+
 const QString kClosedWhileReading = QStringLiteral("読み込み中にウィンドウが閉じられました。");
 const QString kCannotEncode = QStringLiteral("次の文字は %1 で保存できません: %2");
 
@@ -74,23 +118,105 @@ QList<int> RichTextControl::LineOrigins() const {
     return origins;
 }
 
-RichTextControl::FileResult RichTextControl::fillPlainFile(
-    const QString& path, bool lineByLine, const std::function<void(int)>& progress) {
-    QByteArray bytes;
+RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, bool lineByLine,
+                                                           const std::function<void(int)>& progress,
+                                                           bool whole) {
     FileResult result;
     fileio::FileStamp stamp;
-    if (!fileio::readAll(path, &bytes, &result.error, {.stamp = &stamp})) {
+    fileio::Reader reader;
+    if (!reader.open(path, &result.error, {.stamp = &stamp})) {
+        return result;
+    }
+    // A large file shows from its first megabytes on: the encoding is found on them, and the
+    // rest is read, decoded and shown piece by piece, each piece checked to decode in it.
+    const bool large = !whole && reader.size() > kStreamFrom;
+    LineReader lines(reader);
+    QByteArray bytes;
+    if (!lines.next(&bytes, large ? kFirstPiece : reader.size() + 1, &result.error)) {
         return result;
     }
     encoding::Decoded decoded = encoding::decode(bytes);
-    bytes = QByteArray();
-    if (lineByLine) {
-        encoding::endWithLineBreak(&decoded);
+    const bool streams = !reader.atEnd() && !decoded.format.codec.startsWith("UTF-16");
+    if (!streams) {
+        if (!reader.atEnd()) {
+            if (!lines.next(&bytes, std::numeric_limits<qint64>::max(), &result.error, true)) {
+                return result;
+            }
+            decoded = encoding::decode(bytes);
+        }
+        bytes = QByteArray();
+        if (lineByLine) {
+            encoding::endWithLineBreak(&decoded);
+        }
+        result = fillPlain(std::move(decoded), progress);
+        if (result.ok) {  // the control is still there
+            OnDisk = stamp;
+        }
+        return result;
     }
-    result = fillPlain(std::move(decoded), progress);
-    if (result.ok) {  // the control is still there
-        OnDisk = stamp;
+    // Pure ASCII reads the same in every encoding here: what follows it decides.
+    const bool asciiStart = isAscii(bytes);
+    QTextDocument* built = newDocument();
+    plaindocument::Filler filler(built);
+    const QPointer<RichTextControl> self(this);
+    const auto between = [&](qsizetype) {
+        if (document() != built) {
+            loading_ = true;
+            applyLock();
+            attachDocument(built);
+        }
+        if (progress) {
+            progress(int(100 * reader.done() / std::max<qint64>(1, reader.size())));
+        }
+        QCoreApplication::processEvents();
+        return !self.isNull();
+    };
+    encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
+    QString text = std::move(decoded.text);
+    for (;;) {
+        if (lineByLine && reader.atEnd()) {
+            encoding::Decoded last{std::move(text), read.format, {}, false};
+            encoding::endWithLineBreak(&last);
+            text = std::move(last.text);
+            if (last.lines.addedFinalBreak) {
+                read.lines.endings.append(char(encoding::LineEnding::None));
+                read.lines.addedFinalBreak = true;
+            }
+        }
+        if (!filler.append(text, between) || !between(0)) {
+            if (!self.isNull()) {
+                loading_ = false;
+            }
+            result.error = kClosedWhileReading;
+            return result;
+        }
+        if (reader.atEnd()) {
+            break;
+        }
+        bytes.clear();
+        if (!lines.next(&bytes, kPiece, &result.error)) {
+            // The part read stays, unlocked, with the reason.
+            loading_ = false;
+            applyLock();
+            return result;
+        }
+        encoding::Decoded piece = encoding::decodeAs(bytes, read.format);
+        if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(bytes))) {
+            // The start said otherwise than the whole file says: read it again as a whole.
+            loading_ = false;
+            return fillPlainFile(path, lineByLine, progress, true);
+        }
+        text = std::move(piece.text);
+        encoding::appendLines(&read, std::move(piece));
     }
+    PlainFormat = read.format;
+    plainSource_ = std::move(read.lines);
+    result.damaged = read.damaged;
+    loading_ = false;
+    applyLock();
+    adoptDocument(built);
+    OnDisk = stamp;
+    result.ok = true;
     return result;
 }
 

@@ -16,21 +16,18 @@ constexpr qsizetype kFillChunk = 1 << 20;
 constexpr qsizetype kWriteChunk = 1 << 20;
 }  // namespace
 
-bool fill(QTextDocument* document, const encoding::Decoded& decoded,
-          const std::function<bool(int)>& between) {
-    const QString& text = decoded.text;
+Filler::Filler(QTextDocument* document) : document_(document), cursor_(document) {}
+
+bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& between) {
     // Long lines go in in pieces, each piece a block.
     const QList<qsizetype> cuts = paragraphs::cuts(text);
     auto cut = cuts.cbegin();
-    QTextCursor cursor(document);
-    int line = 0;
-    QTextBlock block = document->begin();
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = std::min(text.size(), start + kFillChunk);
         if (end < text.size()) {
-            // A piece ends after a break, or where a long line is cut.
-            // Within the piece: on one long line, a search back to the start of the text would
-            // make the reading quadratic.
+            // A part ends after a break, or where a long line is cut. The search stays within
+            // the part: on one long line, a search back to the start of the text would make the
+            // reading quadratic.
             const qsizetype found =
                 QStringView(text).sliced(start, end - start).lastIndexOf(QChar::ParagraphSeparator);
             const qsizetype lineEnd = found < 0 ? -1 : start + found;
@@ -44,24 +41,34 @@ bool fill(QTextDocument* document, const encoding::Decoded& decoded,
         for (; cut != cuts.cend() && *cut < end; ++cut) {
             cutsHere.append(*cut - start);
         }
-        cursor.movePosition(QTextCursor::End);
+        cursor_.movePosition(QTextCursor::End);
         // In an edit block: outside one, the cursor lays its paragraph out to find its place.
-        paragraphs::insert(cursor, QStringView(text).sliced(start, end - start), cutsHere);
+        paragraphs::insert(cursor_, QStringView(text).sliced(start, end - start), cutsHere);
         start = end;
-        // The pieces end after a break or a cut: every block but the last is whole. Each block
-        // remembers its line, and each piece of a long line that line too.
-        for (; block.isValid() && (block.next().isValid() || start == text.size());
+        // Every block but the last is whole, and so is the last at the end of the piece. Each
+        // block remembers its line, and each piece of a long line that line too.
+        for (QTextBlock block = numbered_.isValid() ? numbered_.next() : document_->begin();
+             block.isValid() && (block.next().isValid() || start == text.size());
              block = block.next()) {
-            block.setUserState(paragraphs::continues(block) ? line - 1 : line++);
+            block.setUserState(paragraphs::continues(block) ? line_ - 1 : line_++);
+            numbered_ = block;
         }
-        if (between && start < text.size() && !between(int(100 * start / text.size()))) {
+        if (between && start < text.size() && !between(start)) {
             return false;
         }
     }
-    if (text.isEmpty()) {
-        document->begin().setUserState(0);
+    if (!numbered_.isValid()) {
+        numbered_ = document_->begin();
+        numbered_.setUserState(line_++);
     }
     return true;
+}
+
+bool fill(QTextDocument* document, const encoding::Decoded& decoded,
+          const std::function<bool(int)>& between) {
+    const qsizetype size = decoded.text.size();
+    return Filler(document).append(
+        decoded.text, [&](qsizetype done) { return !between || between(int(100 * done / size)); });
 }
 
 bool write(const QTextDocument& document, const encoding::TextFormat& format,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <functional>
 
 #include "document/Paragraphs.h"
@@ -18,6 +20,23 @@ namespace plaindocument {
 // call then returns false and the document holds only part of the text).
 bool fill(QTextDocument* document, const encoding::Decoded& decoded,
           const std::function<bool(int)>& between = {});
+
+// The same for a file that comes in piece by piece: each piece is whole lines (it ends after a
+// break, or at the end of the file), and its first line continues the last line of the piece
+// before (empty, after its break). between(characters of the piece done) runs between the parts
+// of a piece.
+class Filler {
+public:
+    explicit Filler(QTextDocument* document);
+    bool append(const QString& text, const std::function<bool(qsizetype)>& between = {});
+
+private:
+    QTextDocument* document_;
+    QTextCursor cursor_;
+    // The line the next paragraph comes from, and the last block that has its line.
+    int line_ = 0;
+    QTextBlock numbered_;
+};
 
 // Writes the document through sink, a megabyte at a time (from one copy of its text). False when
 // sink refuses a piece, or when characters cannot be written in the format: then *unencodable names
