@@ -127,6 +127,8 @@ private slots:
     void editsAtPiecesKeepTheText();
     void longLinesRoundTripThroughFiles();
     void wrappedLongParagraphCountsRows();
+    void largeFilesShowAsTheyComeIn_data();
+    void largeFilesShowAsTheyComeIn();
 };
 
 void TestRichTextControl::textUsesCrLf_data() {
@@ -857,6 +859,84 @@ void TestRichTextControl::wrappedLongParagraphCountsRows() {
     QCOMPARE(control.LineFromPosition(boundary + 1) - control.LineFromPosition(boundary - 1), 1);
     control.SetRightMargin(RichTextControl::kNoWrapMargin);
     QCOMPARE(control.LineFromPosition(end), 1);
+}
+
+void TestRichTextControl::largeFilesShowAsTheyComeIn_data() {
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<int>("asciiLines");      // lines of ASCII before the Japanese ones
+    QTest::addColumn<qsizetype>("damageAt");  // a byte that decodes in nothing, or -1
+    QTest::addColumn<bool>("lineByLine");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << 0 << qsizetype(-1) << false;
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << 0 << qsizetype(-1) << false;
+    // The first megabytes say nothing of the encoding: the rest decides, and the file is read
+    // again as a whole.
+    QTest::newRow("ASCII first, then Shift_JIS")
+        << QByteArray("Shift_JIS") << 100000 << qsizetype(-1) << false;
+    QTest::newRow("UTF-8 damaged far in")
+        << QByteArray("UTF-8") << 0 << qsizetype(7 << 20) << false;
+    QTest::newRow("UTF-8 line by line") << QByteArray("UTF-8") << 0 << qsizetype(-1) << true;
+}
+
+void TestRichTextControl::largeFilesShowAsTheyComeIn() {
+    QFETCH(QByteArray, codec);
+    QFETCH(int, asciiLines);
+    QFETCH(qsizetype, damageAt);
+    QFETCH(bool, lineByLine);
+    // Some 10 MB of lines with LF and CRLF endings, without a final break.
+    QString text;
+    for (int i = 0; text.size() < (codec == "UTF-8" ? 4 : 7) << 20; ++i) {
+        text += i < asciiLines ? QStringLiteral("line %1 of plain ASCII text").arg(i)
+                               : QStringLiteral("%1行目、日本語の文を少し書きます。").arg(i);
+        text += i % 3 ? "\n" : "\r\n";
+    }
+    text += QStringLiteral("最後");
+    QStringEncoder encoder(codec.constData());
+    QByteArray bytes = encoder(text);
+    QVERIFY(bytes.size() > 9 << 20);
+    if (damageAt >= 0) {
+        while (bytes[damageAt] != '\n') {
+            ++damageAt;
+        }
+        bytes.insert(damageAt, '\xff');
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    RichTextControl control;
+    int reports = 0;
+    bool shownWhileReading = false;
+    const auto progress = [&](int percent) {
+        ++reports;
+        // The start of the file is in the view before the rest is read.
+        shownWhileReading = shownWhileReading || (percent < 50 && control.Loading() &&
+                                                  control.document()->characterCount() > 1000);
+    };
+    const RichTextControl::FileResult result = lineByLine
+                                                   ? control.FillFromFileLineByLine(path, progress)
+                                                   : control.FillFromFile(path, 1, progress);
+    QVERIFY(result.ok);
+    QVERIFY(!control.Loading());
+    QCOMPARE(result.damaged, damageAt >= 0);
+    QCOMPARE(control.PlainFormat.codec, codec);
+    QVERIFY(reports > 1);
+    QVERIFY(shownWhileReading);
+    QString expected = QString(text).replace("\r\n", "\n").replace("\n", "\r\n");
+    if (damageAt >= 0) {
+        QVERIFY(control.Text().contains(QChar(0xDCFF)));
+    } else {
+        QCOMPARE(control.Text(), lineByLine ? expected + "\r\n" : expected);
+    }
+    QCOMPARE(control.LineFromPosition(control.TextLength()),
+             int(text.count(u'\n')) + (lineByLine ? 1 : 0));
+    // Written back byte for byte.
+    QVERIFY(control.SaveFile(dir.filePath("copy.txt"), 1).ok);
+    QFile copy(dir.filePath("copy.txt"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == bytes);
 }
 
 QTEST_MAIN(TestRichTextControl)
