@@ -8,6 +8,8 @@
 //                                        QSaveFile or one write()
 //   bench_files rtfphases RUNS           the RTF reader alone on RUNS formatting runs
 //   bench_files phases PATH              the steps of a plain open, with their peak memory
+//   bench_files savephases MB            the steps of a plain save: the text copied out, the
+//                                        walk over the blocks, the encoding
 //   bench_files sample MB CODEC PATH [oneline]  writes a sample file of Japanese lines (or one
 //                                        line of them)
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
@@ -231,6 +234,31 @@ int main(int argc, char** argv) {
         const long fillPeak = peakMegabytes();
         std::printf("read %.0f ms (%ld MB), decode %.0f ms (%ld MB), fill %.0f ms (%ld MB)\n", read,
                     readPeak, decode, decodePeak, fill, fillPeak);
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "savephases") {
+        RichTextControl control;
+        control.SetText(sampleText(qsizetype(args[1].toInt()) << 20));
+        const QTextDocument& document = *control.document();
+        QString raw;
+        const double copy = timeMs([&] { raw = document.toRawText(); });
+        long states = 0;
+        const double walk = timeMs([&] {
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                states += block.userState();
+            }
+        });
+        QByteArray bytes;
+        const double encode = timeMs([&] { bytes = QStringEncoder("UTF-8").encode(raw); });
+        const double save = timeMs([&] {
+            plaindocument::write(
+                document, control.PlainFormat, control.PlainSource(),
+                [](QByteArrayView) { return true; }, &raw, nullptr);
+        });
+        std::printf(
+            "toRawText %.0f ms | walk over the blocks %.0f ms | one QStringEncoder pass "
+            "%.0f ms | plaindocument::write to nowhere %.0f ms (%ld)\n",
+            copy, walk, encode, save, states % 2);
         return 0;
     }
     if ((args.size() == 4 || (args.size() == 5 && args[4] == "oneline")) && args[0] == "sample") {

@@ -1,14 +1,17 @@
 // Times a text editor as a user meets it, from outside its process, on a real X display:
-//   bench_window [--keys] [--shot FILE.ppm] -- PROGRAM ARGS...
+//   bench_window [--keys] [--pages] [--shot FILE.ppm] -- PROGRAM ARGS...
 // It starts the program (which opens a file named in ARGS) and prints one line:
-//   shown MS first-text MS idle MS peak MB [top MS middle MS end MS]
+//   shown MS first-text MS idle MS peak MB [top MS middle MS end MS] [page-burst MS page-paced MS]
 // shown: the first top-level window mapped; first-text: text drawn in the window's middle
 // (dark pixels there); idle: the last time the process was busy (a tenth of a CPU or more over
 // 25 ms) before one second without;
 // peak: its VmHWM. With --keys, the caret is put at the top (Ctrl+Home), in the middle (a
 // middle click on the vertical scroll bar jumps there, a click in the text puts the caret) and
 // at the end (Ctrl+End), and a key press is timed to the first repaint of the window that is
-// wide enough to be a line of text (X DAMAGE), the median of several presses.
+// wide enough to be a line of text (X DAMAGE), the median of several presses. With --pages, from
+// the top, 100 Page Down sent at once are timed to the last repaint before the program is quiet
+// (page-burst), and from the top again Page Down at 25 a second, each to its repaint (page-paced,
+// the median of 40).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -266,6 +269,67 @@ struct Session {
         return -1;
     }
 
+    // A burst of Page Down presses, sent at once: milliseconds from the first to the last
+    // repaint of the text before the program is quiet again.
+    double pageBurst(int presses) {
+        drain();
+        XDamageSubtract(display, damage, None, None);
+        const auto start = Clock::now();
+        for (int i = 0; i < presses; ++i) {
+            key(XK_Page_Down);
+        }
+        double lastRepaint = -1;
+        long long used = cpuNanos(pid);
+        double lastBusy = 0;
+        while (msSince(start) - std::max(lastBusy, lastRepaint) < 500 && msSince(start) < 60000) {
+            while (pending(25)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == damageEvent + XDamageNotify &&
+                    reinterpret_cast<XDamageNotifyEvent*>(&event)->area.width >= 200) {
+                    lastRepaint = msSince(start);
+                }
+            }
+            const long long now = cpuNanos(pid);
+            if (now - used >= 2500000) {
+                lastBusy = msSince(start);
+            }
+            used = now;
+        }
+        return lastRepaint;
+    }
+
+    // Page Down pressed at a steady pace (every periodMs): the median from a press to its
+    // repaint.
+    double pagesPaced(int presses, int periodMs) {
+        std::vector<double> times;
+        for (int i = 0; i < presses; ++i) {
+            drain();
+            XDamageSubtract(display, damage, None, None);
+            const auto start = Clock::now();
+            key(XK_Page_Down);
+            double repaint = -1;
+            while (repaint < 0 && msSince(start) < 5000) {
+                if (!pending(5)) {
+                    continue;
+                }
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == damageEvent + XDamageNotify &&
+                    reinterpret_cast<XDamageNotifyEvent*>(&event)->area.width >= 200) {
+                    repaint = msSince(start);
+                }
+            }
+            times.push_back(repaint);
+            const double left = periodMs - msSince(start);
+            if (left > 0) {
+                usleep(static_cast<useconds_t>(left * 1000));
+            }
+        }
+        std::sort(times.begin(), times.end());
+        return times.empty() ? -1 : times[times.size() / 2];
+    }
+
     std::vector<double> keyRun(int presses) {
         std::vector<double> times;
         for (int i = 0; i < presses; ++i) {
@@ -285,16 +349,20 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     bool keys = false;
+    bool pages = false;
     const char* shot = nullptr;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
         keys = keys || std::strcmp(argv[first], "--keys") == 0;
+        pages = pages || std::strcmp(argv[first], "--pages") == 0;
         if (std::strcmp(argv[first], "--shot") == 0 && first + 1 < argc) {
             shot = argv[++first];
         }
     }
     if (first + 1 >= argc) {
-        std::fprintf(stderr, "usage: bench_window [--keys] [--shot FILE.ppm] -- PROGRAM ARGS...\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_window [--keys] [--pages] [--shot FILE.ppm] -- PROGRAM ARGS...\n");
         return 2;
     }
     Session s;
@@ -371,6 +439,21 @@ int main(int argc, char** argv) {
         s.untilIdle(Clock::now(), 500);
         const double end = median(s.keyRun(kPresses));
         std::printf(" top %.1f middle %.1f end %.1f", top, middle, end);
+    }
+    if (pages) {
+        // From the top: a burst of 100 Page Down, then, from the top again, 40 at 25 a second.
+        s.findWindow();
+        XDamageDestroy(s.display, s.damage);
+        s.damage = XDamageCreate(s.display, s.window, XDamageReportRawRectangles);
+        XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
+        s.click(s.width / 2, s.height / 2, 1);
+        s.key(XK_Home, XK_Control_L);
+        s.untilIdle(Clock::now(), 500);
+        const double burst = s.pageBurst(100);
+        s.key(XK_Home, XK_Control_L);
+        s.untilIdle(Clock::now(), 500);
+        const double paced = s.pagesPaced(40, 40);
+        std::printf(" page-burst %.0f page-paced %.1f", burst, paced);
     }
     if (shot) {
         s.shoot(shot);

@@ -6,6 +6,8 @@
 # quiet second) and peak memory, the median of RUNS starts; and a key press to the first repaint
 # at the top, in the middle and at the end of the text (XTest and X DAMAGE, bench_window).
 #   bench/window_bench.sh [--install-peers]
+# With them, Page Down: a burst of 100 and a steady 25 a second in 50 MB (and the burst in
+# 200 MB), and 10 MB in EUC-JP beside Shift_JIS.
 # Then the long lines (1, 10 and 100 MB on one line, as minified pages and scripts are) and the
 # huge files (200 MB and 1 GB), generated here and removed afterwards, BIG_RUNS starts each
 # (default 1: a program that never goes idle takes the three minutes of bench_window's limit),
@@ -60,6 +62,7 @@ mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 UTF-8 "$work/utf8-10.txt" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 50 UTF-8 "$work/utf8-50.txt" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 Shift_JIS "$work/sjis-10.txt" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 EUC-JP "$work/eucjp-10.txt" 2>/dev/null
 big_samples=()
 if [ "$big" != 0 ]; then
   for mb in 1 10 100; do
@@ -115,6 +118,17 @@ time_opens() {
     result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
   done
 }
+# Page Down in SAMPLE in program P: a burst of 100, and 40 at 25 a second.
+time_pages() {
+  local p=$1 sample=$2 line key
+  fresh_state
+  # shellcheck disable=SC2086
+  line="$(timeout "$limit" "$bin/bench_window" --pages -- ${commands[$p]} "$work/$sample.txt" \
+    2>/dev/null || true)"
+  for key in page-burst page-paced; do
+    result[$p,$sample,$key]=$(echo "$line" | field "$key")
+  done
+}
 # Key presses at the top, in the middle and at the end of SAMPLE in program P.
 time_keys() {
   local p=$1 sample=$2 line key
@@ -127,12 +141,13 @@ time_keys() {
   done
 }
 for p in "${!names[@]}"; do
-  for sample in utf8-10 utf8-50 sjis-10; do
+  for sample in utf8-10 utf8-50 sjis-10 eucjp-10; do
     time_opens "$p" "$sample" "$runs"
   done
   for sample in utf8-10 utf8-50; do
     time_keys "$p" "$sample"
   done
+  time_pages "$p" utf8-50
   [ "${names[$p]}" = "bare QTextEdit" ] && continue
   for sample in "${big_samples[@]}"; do
     time_opens "$p" "$sample" "$big_runs"
@@ -141,6 +156,7 @@ for p in "${!names[@]}"; do
     for sample in oneline-10 utf8-1024; do
       time_keys "$p" "$sample"
     done
+    time_pages "$p" utf8-200
   fi
 done
 
@@ -151,6 +167,7 @@ rows=(
   "open 50 MB UTF-8: first text drawn (ms)|utf8-50|first-text"
   "open 50 MB UTF-8: to idle (ms)|utf8-50|idle"
   "open 10 MB Shift_JIS: to idle (ms)|sjis-10|idle"
+  "open 10 MB EUC-JP: to idle (ms)|eucjp-10|idle"
   "key to repaint, top of 10 MB (ms)|utf8-10|top"
   "key to repaint, middle of 10 MB (ms)|utf8-10|middle"
   "key to repaint, end of 10 MB (ms)|utf8-10|end"
@@ -159,6 +176,8 @@ rows=(
   "key to repaint, end of 50 MB (ms)|utf8-50|end"
   "peak memory, 10 MB (MB)|utf8-10|peak"
   "peak memory, 50 MB (MB)|utf8-50|peak"
+  "100 Page Down at once in 50 MB: to the last repaint (ms)|utf8-50|page-burst"
+  "Page Down at 25 a second in 50 MB: to repaint (ms)|utf8-50|page-paced"
 )
 if [ "$big" != 0 ]; then
   rows+=(
@@ -175,6 +194,7 @@ if [ "$big" != 0 ]; then
     "key to repaint, top of 1 GB (ms)|utf8-1024|top"
     "key to repaint, middle of 1 GB (ms)|utf8-1024|middle"
     "key to repaint, end of 1 GB (ms)|utf8-1024|end"
+    "100 Page Down at once in 200 MB: to the last repaint (ms)|utf8-200|page-burst"
   )
 fi
 printf '%-44s' "work (median of $runs; keys: median of 7)"
@@ -197,10 +217,13 @@ if [ -n "$kate" ]; then
   echo "  open 10 MB to idle: $(ratio "${result[0,utf8-10,idle]}" "${result[$kate,utf8-10,idle]}") (goal <= 1.0)"
   echo "  open 50 MB to idle: $(ratio "${result[0,utf8-50,idle]}" "${result[$kate,utf8-50,idle]}") (goal <= 1.5)"
   echo "  peak memory 50 MB:  $(ratio "${result[0,utf8-50,peak]}" "${result[$kate,utf8-50,peak]}") (goal <= 1.2)"
+  echo "  open 10 MB Shift_JIS / EUC-JP to idle: $(ratio "${result[0,sjis-10,idle]}" "${result[$kate,sjis-10,idle]}") / $(ratio "${result[0,eucjp-10,idle]}" "${result[$kate,eucjp-10,idle]}") (goal <= 0.7)"
+  echo "  Page Down in 50 MB, a burst of 100 / at 25 a second: $(ratio "${result[0,utf8-50,page-burst]}" "${result[$kate,utf8-50,page-burst]}") / $(ratio "${result[0,utf8-50,page-paced]}" "${result[$kate,utf8-50,page-paced]}") (goal <= 1.0)"
   if [ "$big" != 0 ]; then
     for mb in 200 1024; do
       echo "  open $mb MB to idle: $(ratio "${result[0,utf8-$mb,idle]}" "${result[$kate,utf8-$mb,idle]}") (goal <= 1.0); peak memory: $(ratio "${result[0,utf8-$mb,peak]}" "${result[$kate,utf8-$mb,peak]}") (goal <= 1.0)"
     done
+    echo "  100 Page Down at once in 200 MB: $(ratio "${result[0,utf8-200,page-burst]}" "${result[$kate,utf8-200,page-burst]}") (goal <= 1.0)"
   fi
 fi
 feather=""

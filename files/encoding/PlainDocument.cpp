@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "document/Paragraphs.h"
 
@@ -71,10 +73,44 @@ bool fill(QTextDocument* document, const encoding::Decoded& decoded,
         decoded.text, [&](qsizetype done) { return !between || between(int(100 * done / size)); });
 }
 
+namespace {
+// A line to write: its text in the raw text of the document (or, for a long line held in pieces,
+// joined apart), the line of the file it came from and whether a break follows it.
+struct Line {
+    qsizetype start;
+    qsizetype end;
+    int origin;
+    bool breakFollows;
+    qsizetype joined;  // index into the joined lines, or -1
+};
+
+struct Written {
+    QByteArray bytes;
+    QString unencodable;
+};
+
+// The lines [from, to) encoded on their own.
+Written encodeLines(const QString& raw, const QList<QString>& joined, const QList<Line>& lines,
+                    qsizetype from, qsizetype to, const encoding::TextFormat& format,
+                    const encoding::LineSource& source) {
+    encoding::LineWriter writer(format, source);
+    for (qsizetype n = from; n < to; ++n) {
+        const Line& line = lines[n];
+        const QStringView text = line.joined >= 0
+                                     ? QStringView(joined[line.joined])
+                                     : QStringView(raw).sliced(line.start, line.end - line.start);
+        writer.line(text, line.origin, line.breakFollows);
+    }
+    Written out;
+    out.unencodable = writer.unencodable();
+    out.bytes = writer.take();
+    return out;
+}
+}  // namespace
+
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
            QString* unencodable, const paragraphs::Index* pieces) {
-    encoding::LineWriter writer(format, source);
     const QTextBlock last = document.lastBlock();
     // A break that reading added after the last line is not the file's.
     const bool dropFinalBreak = source.addedFinalBreak && last.length() == 1;
@@ -82,10 +118,6 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     // as a copy of every block's text (measured at 50 MB: 227 ms against 581 ms), and faster than
     // pieces of it through a cursor (320 ms), for a copy of the text held while the save runs.
     const QString raw = document.toRawText();
-    qsizetype start = 0;
-    // The pieces of a long line, joined.
-    QString joined;
-    int origin = -1;
     // Whether the block at a position of the raw text continues a paragraph: by the layout's
     // index, ascending as the blocks are walked, or else by the block's format.
     auto piece = pieces ? pieces->starts().cbegin() : std::vector<int>::const_iterator();
@@ -98,40 +130,82 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
         }
         return block.isValid() && piece != pieces->starts().cend() && *piece == position;
     };
+    // The lines, found in one walk over the blocks; they are encoded apart.
+    QList<Line> lines;
+    lines.reserve(document.blockCount());
+    QList<QString> joined;
+    QString joining;
+    int origin = -1;
+    qsizetype start = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
         qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
         if (end < 0 || !next.isValid()) {
             end = raw.size();
         }
-        const QStringView text = QStringView(raw).sliced(start, end - start);
-        if (joined.isEmpty() && !continues(block, start)) {
+        if (joining.isEmpty() && !continues(block, start)) {
             origin = block.userState();
         }
+        const QStringView text = QStringView(raw).sliced(start, end - start);
+        const qsizetype from = start;
         start = std::min(end + 1, raw.size());
         if (continues(next, end + 1)) {
-            joined.append(text);
+            joining.append(text);
             continue;
         }
         const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
-        if (joined.isEmpty()) {
-            writer.line(text, origin, breakFollows);
+        if (joining.isEmpty()) {
+            lines.append({from, end, origin, breakFollows, -1});
         } else {
-            joined.append(text);
-            writer.line(joined, origin, breakFollows);
-            joined.clear();
-        }
-        if (writer.pending() < kWriteChunk) {
-            continue;
-        }
-        if (!writer.unencodable().isEmpty()) {
-            writer.take();  // only the names of the characters are wanted now
-        } else if (!sink(writer.take())) {
-            return false;
+            joining.append(text);
+            joined.append(std::move(joining));
+            joining = QString();
+            lines.append({0, 0, origin, breakFollows, joined.size() - 1});
         }
     }
-    *unencodable = writer.unencodable();
-    return unencodable->isEmpty() && sink(writer.take());
+    // Encoded a few megabytes of lines a part, as many parts at once as there are processors,
+    // and written in order.
+    const qsizetype parallel = std::max(1u, std::thread::hardware_concurrency());
+    QList<std::pair<qsizetype, qsizetype>> parts;
+    for (qsizetype from = 0, n = 0, size = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        size += line.joined >= 0 ? joined[line.joined].size() : line.end - line.start;
+        if (size >= kWriteChunk || n + 1 == lines.size()) {
+            parts.append({from, n + 1});
+            from = n + 1;
+            size = 0;
+        }
+    }
+    QString names;
+    for (qsizetype first = 0; first < parts.size(); first += parallel) {
+        std::vector<std::future<Written>> batch;
+        for (qsizetype i = first; i < std::min(parts.size(), first + parallel); ++i) {
+            batch.push_back(std::async(std::launch::async, encodeLines, std::cref(raw),
+                                       std::cref(joined), std::cref(lines), parts[i].first,
+                                       parts[i].second, std::cref(format), std::cref(source)));
+        }
+        for (auto& part : batch) {
+            Written written = part.get();
+            // Each character once, whole (a pair of surrogates stays a pair).
+            for (qsizetype i = 0; i < written.unencodable.size();) {
+                const qsizetype length =
+                    written.unencodable[i].isHighSurrogate() && i + 1 < written.unencodable.size()
+                        ? 2
+                        : 1;
+                const QStringView c = QStringView(written.unencodable).sliced(i, length);
+                if (!names.contains(c)) {
+                    names += c;
+                }
+                i += length;
+            }
+            // Once a character cannot be written, only the names of the others are wanted.
+            if (names.isEmpty() && !sink(written.bytes)) {
+                return false;
+            }
+        }
+    }
+    *unencodable = names;
+    return names.isEmpty();
 }
 
 }  // namespace plaindocument

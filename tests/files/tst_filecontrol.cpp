@@ -269,6 +269,23 @@ void TestFileControl::unencodableCharactersAreRefused() {
     QCOMPARE(readBytes(path), original);
     QVERIFY(f.prompter.asked.last().text.contains(QStringLiteral("한글")));
     QCOMPARE(f.panel(2), QString("変更:あり"));
+
+    // A large file is encoded in parts at once: every character that cannot be written is named
+    // once, whichever part it is in, and the file stays as it was.
+    const QString large = dir.filePath("cp932-large.txt");
+    const QByteArray bytes = sjis(QStringLiteral("日本語の行です。\r\n").repeated(200000));
+    writeBytes(large, bytes);
+    f.prompter.files.enqueue(large);
+    f.choose("OpenDocument");
+    for (const int at : {0, f.editor()->TextLength() / 2, f.editor()->TextLength()}) {
+        f.editor()->SetSelStart(at);
+        f.editor()->SetSelText(QStringLiteral("😀한"));
+    }
+    f.choose("Writing");
+    QCOMPARE(readBytes(large), bytes);
+    const QString said = f.prompter.asked.last().text;
+    QVERIFY2(said.count(QStringLiteral("😀")) == 1 && said.count(QStringLiteral("한")) == 1,
+             qPrintable(said));
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {
