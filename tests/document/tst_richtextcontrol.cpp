@@ -127,6 +127,7 @@ private slots:
     void editsAtPiecesKeepTheText();
     void longLinesRoundTripThroughFiles();
     void wrappedLongParagraphCountsRows();
+    void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
 };
@@ -859,6 +860,27 @@ void TestRichTextControl::wrappedLongParagraphCountsRows() {
     QCOMPARE(control.LineFromPosition(boundary + 1) - control.LineFromPosition(boundary - 1), 1);
     control.SetRightMargin(RichTextControl::kNoWrapMargin);
     QCOMPARE(control.LineFromPosition(end), 1);
+}
+
+void TestRichTextControl::replaceAllInAHugeDocumentIsOneUndo() {
+    // Some 4 MB: short lines, and a long line in pieces; every "日本語" becomes longer.
+    const QString text = QStringLiteral("%1行目の日本語。\r\n").repeated(150000).arg(7) +
+                         minifiedLine() + QStringLiteral("\r\n最後の日本語");
+    RichTextControl control;
+    control.SetText(text);
+    const QString& current = control.CachedText();
+    QList<int> starts;
+    const QString word = QStringLiteral("日本語");
+    for (qsizetype at = current.indexOf(word); at >= 0; at = current.indexOf(word, at + 3)) {
+        starts.append(int(at));
+    }
+    QVERIFY(starts.size() > 150000);
+    control.ReplaceRanges(starts, 3, QStringLiteral("にほんご"));
+    QCOMPARE(control.Text(), QString(text).replace(word, QStringLiteral("にほんご")));
+    control.EditUndo();
+    QCOMPARE(control.Text(), text);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 150001);
+    verifyPieces(*control.document());
 }
 
 void TestRichTextControl::largeFilesShowAsTheyComeIn_data() {
