@@ -269,6 +269,16 @@ struct Session {
         return -1;
     }
 
+    // The program's window, watched for repaints anew, with the keyboard focus and a click in
+    // the middle of its text.
+    void focusText() {
+        findWindow();
+        XDamageDestroy(display, damage);
+        damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        click(width / 2, height / 2, 1);
+    }
+
     // A burst of Page Down presses, sent at once: milliseconds from the first to the last
     // repaint of the text before the program is quiet again.
     double pageBurst(int presses) {
@@ -417,11 +427,7 @@ int main(int argc, char** argv) {
     std::printf("shown %.0f first-text %.0f idle %.0f peak %ld", shown, firstText, idle,
                 peakMegabytes(s.pid));
     if (keys) {
-        s.findWindow();
-        XDamageDestroy(s.display, s.damage);
-        s.damage = XDamageCreate(s.display, s.window, XDamageReportRawRectangles);
-        XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
-        s.click(s.width / 2, s.height / 2, 1);
+        s.focusText();
         s.untilIdle(Clock::now(), 500);
         constexpr int kPresses = 7;
         s.key(XK_Home, XK_Control_L);
@@ -442,11 +448,7 @@ int main(int argc, char** argv) {
     }
     if (pages) {
         // From the top: a burst of 100 Page Down, then, from the top again, 40 at 25 a second.
-        s.findWindow();
-        XDamageDestroy(s.display, s.damage);
-        s.damage = XDamageCreate(s.display, s.window, XDamageReportRawRectangles);
-        XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
-        s.click(s.width / 2, s.height / 2, 1);
+        s.focusText();
         s.key(XK_Home, XK_Control_L);
         s.untilIdle(Clock::now(), 500);
         const double burst = s.pageBurst(100);

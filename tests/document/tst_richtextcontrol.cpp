@@ -85,6 +85,12 @@ void verifyPieces(const QTextDocument& document) {
     QVERIFY(layout && layout->pieces().starts() == starts);
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 struct Edit {
     int start;
     int length;
@@ -805,10 +811,7 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
     const QByteArray bytes = QByteArray(encoder("一行目\r\n" + line + "\r\n最後"));
     QTemporaryDir dir;
     const QString path = dir.filePath("a.js");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    writeFile(path, bytes);
     RichTextControl control;
     QVERIFY(control.FillFromFile(path, 1).ok);
     QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
@@ -923,10 +926,7 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("large.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    writeFile(path, bytes);
 
     RichTextControl control;
     int reports = 0;
