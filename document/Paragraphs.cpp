@@ -186,6 +186,7 @@ void Index::changed(const QTextDocument& document, int from, int removed, int ad
         // The whole document, new or announced again (as a view does when it takes it on):
         // nothing of the old positions counts.
         starts_.clear();
+        marks_.clear();
         removed = 0;
     }
     // Blocks start one after their separator: those whose separator went are gone, and those
@@ -204,13 +205,6 @@ void Index::changed(const QTextDocument& document, int from, int removed, int ad
     if (gone != starts_.begin() && *(gone - 1) == from) {
         gone = starts_.erase(gone - 1);
     }
-    bool anyMarked = false;
-    for (const QTextFormat& format : document.allFormats()) {
-        anyMarked = anyMarked || (format.isBlockFormat() && format.boolProperty(kContinues));
-    }
-    if (!anyMarked) {
-        return;
-    }
     std::vector<int> found;
     for (QTextBlock block = document.findBlock(from);
          block.isValid() && block.position() <= from + added; block = block.next()) {
@@ -219,6 +213,15 @@ void Index::changed(const QTextDocument& document, int from, int removed, int ad
         }
     }
     starts_.insert(gone, found.begin(), found.end());
+}
+
+bool Index::continues(const QTextBlock& block) {
+    const int format = block.blockFormatIndex();
+    auto known = marks_.constFind(format);
+    if (known == marks_.constEnd()) {
+        known = marks_.insert(format, paragraphs::continues(block));
+    }
+    return *known;
 }
 
 int Index::upTo(int position) const {

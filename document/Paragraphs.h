@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextBlockFormat>
@@ -68,7 +69,12 @@ public:
     const std::vector<int>& starts() const { return starts_; }
 
 private:
+    bool continues(const QTextBlock& block);
+
     std::vector<int> starts_;
+    // Whether each block format of the document marks a piece, by its index: the formats of a
+    // document only grow until it is cleared, which changes the whole document.
+    QHash<int, bool> marks_;
 };
 
 // The raw text between two positions of a document (QTextDocument::toRawText, or the selected
