@@ -29,6 +29,21 @@ QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
     return rect;
 }
 
+void ParagraphLayout::keepShaped(const QTextBlock& block) {
+    if (shaped_.isNull()) {
+        shaped_ = QTextCursor(document());
+    }
+    const QTextBlock before = shaped_.block();
+    if (before == block) {
+        return;
+    }
+    if (before.isValid() && before.length() <= kLongBlock) {
+        before.layout()->setCacheEnabled(false);
+    }
+    block.layout()->setCacheEnabled(true);
+    shaped_.setPosition(block.position());
+}
+
 void ParagraphLayout::setViewWidth(qreal width) {
     if (width != viewWidth_) {
         viewWidth_ = width;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPlainTextDocumentLayout>
+#include <QTextCursor>
 #include <optional>
 #include <utility>
 
@@ -34,6 +35,11 @@ public:
     // before it.
     int rowOf(int position) const;
 
+    // Keeps the shaped glyphs of the block that holds the caret, and lets those of the block
+    // that held it before go: the caret's blink repaints its row, which would be shaped anew
+    // each time (a row of a long line's piece takes milliseconds).
+    void keepShaped(const QTextBlock& block);
+
     // Where the pieces of long paragraphs start.
     const paragraphs::Index& pieces() const { return pieces_; }
 
@@ -47,6 +53,7 @@ private:
     bool fitsOneRow(const QTextBlock& block) const;
 
     paragraphs::Index pieces_;
+    QTextCursor shaped_;
     qreal viewWidth_ = 0;
     // Character advances, measured once each, in the font of each character format.
     struct Face {

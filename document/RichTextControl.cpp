@@ -33,6 +33,8 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
         }
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
     QTextDocument* own = newDocument();
     own->setUndoRedoEnabled(true);
@@ -51,6 +53,7 @@ void RichTextControl::attachDocument(QTextDocument* document) {
         delete old;
     }
     layout()->setViewWidth(viewport()->width());
+    layout()->keepShaped(textCursor().block());
     changes_.follow(document);
 }
 
