@@ -280,7 +280,9 @@ struct Session {
     }
 
     // A burst of Page Down presses, sent at once: milliseconds from the first to the last
-    // repaint of the text before the program is quiet again.
+    // repaint of a page of text (a wide and tall area, not a caret, a clock or a status field),
+    // once a second has passed without one. (A program's own timers may keep it from ever
+    // being quiet: its repaints of the page are what the user waits for.)
     double pageBurst(int presses) {
         drain();
         XDamageSubtract(display, damage, None, None);
@@ -288,23 +290,18 @@ struct Session {
         for (int i = 0; i < presses; ++i) {
             key(XK_Page_Down);
         }
-        double lastRepaint = -1;
-        long long used = cpuNanos(pid);
-        double lastBusy = 0;
-        while (msSince(start) - std::max(lastBusy, lastRepaint) < 500 && msSince(start) < 60000) {
-            while (pending(25)) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == damageEvent + XDamageNotify &&
-                    reinterpret_cast<XDamageNotifyEvent*>(&event)->area.width >= 200) {
-                    lastRepaint = msSince(start);
-                }
+        double lastRepaint = 0;
+        while (msSince(start) - lastRepaint < 1000 && msSince(start) < 60000) {
+            if (!pending(25)) {
+                continue;
             }
-            const long long now = cpuNanos(pid);
-            if (now - used >= 2500000) {
-                lastBusy = msSince(start);
+            XEvent event;
+            XNextEvent(display, &event);
+            const auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
+            if (event.type == damageEvent + XDamageNotify && notify->area.width >= 200 &&
+                notify->area.height >= 200) {
+                lastRepaint = msSince(start);
             }
-            used = now;
         }
         return lastRepaint;
     }
