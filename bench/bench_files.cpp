@@ -29,6 +29,7 @@
 
 #include "BenchUtil.h"
 #include "SilentPrompter.h"
+#include "document/ParagraphLayout.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "files/FileControl.h"
@@ -253,7 +254,8 @@ int main(int argc, char** argv) {
         const double save = timeMs([&] {
             plaindocument::write(
                 document, control.PlainFormat, control.PlainSource(),
-                [](QByteArrayView) { return true; }, &raw, nullptr);
+                [](QByteArrayView) { return true; }, &raw,
+                &qobject_cast<const ParagraphLayout*>(document.documentLayout())->pieces());
         });
         std::printf(
             "toRawText %.0f ms | walk over the blocks %.0f ms | one QStringEncoder pass "
