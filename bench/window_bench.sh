@@ -118,28 +118,22 @@ time_opens() {
     result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
   done
 }
-# Page Down in SAMPLE in program P: a burst of 100, and 40 at 25 a second.
-time_pages() {
-  local p=$1 sample=$2 line key
+# One run of bench_window with an option (--keys: presses at the top, in the middle and at the
+# end; --pages: Page Down, a burst of 100 and 40 at 25 a second) on SAMPLE in program P, keeping
+# the figures named after the sample.
+time_run() {
+  local option=$1 p=$2 sample=$3 line key
+  shift 3
   fresh_state
   # shellcheck disable=SC2086
-  line="$(timeout "$limit" "$bin/bench_window" --pages -- ${commands[$p]} "$work/$sample.txt" \
+  line="$(timeout "$limit" "$bin/bench_window" "$option" -- ${commands[$p]} "$work/$sample.txt" \
     2>/dev/null || true)"
-  for key in page-burst page-paced; do
+  for key in "$@"; do
     result[$p,$sample,$key]=$(echo "$line" | field "$key")
   done
 }
-# Key presses at the top, in the middle and at the end of SAMPLE in program P.
-time_keys() {
-  local p=$1 sample=$2 line key
-  fresh_state
-  # shellcheck disable=SC2086
-  line="$(timeout "$limit" "$bin/bench_window" --keys -- ${commands[$p]} "$work/$sample.txt" \
-    2>/dev/null || true)"
-  for key in top middle end; do
-    result[$p,$sample,$key]=$(echo "$line" | field "$key")
-  done
-}
+time_keys() { time_run --keys "$1" "$2" top middle end; }
+time_pages() { time_run --pages "$1" "$2" page-burst page-paced; }
 for p in "${!names[@]}"; do
   for sample in utf8-10 utf8-50 sjis-10 eucjp-10; do
     time_opens "$p" "$sample" "$runs"

@@ -174,7 +174,7 @@ void cutLong(QTextDocument* document) {
             cursor.insertBlock(format);
         }
         block = cursor.block();  // the last piece
-        while (block.next().isValid() && continues(block.next())) {
+        while (continues(block.next())) {
             block = block.next();
         }
     }

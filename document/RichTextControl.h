@@ -181,6 +181,10 @@ private:
                              const std::function<void(int)>& progress, bool whole = false);
     FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
     FileResult fillRich(const QByteArray& bytes);
+    // Between the pieces of a file going in: shows the document built so far (locked, once),
+    // reports the percentage and lets the user's events run. False when the control was
+    // destroyed meanwhile.
+    bool betweenPieces(QTextDocument* built, const std::function<void(int)>& progress, int percent);
     // A document of the control's, not yet shown, and its handing over.
     QTextDocument* newDocument();
     void adoptDocument(QTextDocument* built);

@@ -160,16 +160,8 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
     plaindocument::Filler filler(built);
     const QPointer<RichTextControl> self(this);
     const auto between = [&](qsizetype) {
-        if (document() != built) {
-            loading_ = true;
-            applyLock();
-            attachDocument(built);
-        }
-        if (progress) {
-            progress(int(100 * reader.done() / std::max<qint64>(1, reader.size())));
-        }
-        QCoreApplication::processEvents();
-        return !self.isNull();
+        return betweenPieces(built, progress,
+                             int(100 * reader.done() / std::max<qint64>(1, reader.size())));
     };
     encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
     QString text = std::move(decoded.text);
@@ -228,19 +220,8 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     FileResult result;
     result.damaged = decoded.damaged;
     QTextDocument* built = newDocument();
-    const QPointer<RichTextControl> self(this);
-    const bool whole = plaindocument::fill(built, decoded, [&](int percent) {
-        if (document() != built) {
-            loading_ = true;
-            applyLock();
-            attachDocument(built);
-        }
-        if (progress) {
-            progress(percent);
-        }
-        QCoreApplication::processEvents();
-        return !self.isNull();
-    });
+    const bool whole = plaindocument::fill(
+        built, decoded, [&](int percent) { return betweenPieces(built, progress, percent); });
     if (!whole) {
         result.error = kClosedWhileReading;
         return result;
@@ -252,6 +233,21 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     adoptDocument(built);
     result.ok = true;
     return result;
+}
+
+bool RichTextControl::betweenPieces(QTextDocument* built, const std::function<void(int)>& progress,
+                                    int percent) {
+    if (document() != built) {
+        loading_ = true;
+        applyLock();
+        attachDocument(built);
+    }
+    if (progress) {
+        progress(percent);
+    }
+    const QPointer<RichTextControl> self(this);
+    QCoreApplication::processEvents();
+    return !self.isNull();
 }
 
 RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
