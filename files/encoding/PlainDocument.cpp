@@ -84,15 +84,11 @@ struct Line {
     qsizetype joined;  // index into the joined lines, or -1
 };
 
-struct Written {
-    QByteArray bytes;
-    QString unencodable;
-};
-
 // The lines [from, to) encoded on their own.
-Written encodeLines(const QString& raw, const QList<QString>& joined, const QList<Line>& lines,
-                    qsizetype from, qsizetype to, const encoding::TextFormat& format,
-                    const encoding::LineSource& source) {
+encoding::Encoded encodePart(const QString& raw, const QList<QString>& joined,
+                             const QList<Line>& lines, qsizetype from, qsizetype to,
+                             const encoding::TextFormat& format,
+                             const encoding::LineSource& source) {
     encoding::LineWriter writer(format, source);
     for (qsizetype n = from; n < to; ++n) {
         const Line& line = lines[n];
@@ -101,7 +97,7 @@ Written encodeLines(const QString& raw, const QList<QString>& joined, const QLis
                                      : QStringView(raw).sliced(line.start, line.end - line.start);
         writer.line(text, line.origin, line.breakFollows);
     }
-    Written out;
+    encoding::Encoded out;
     out.unencodable = writer.unencodable();
     out.bytes = writer.take();
     return out;
@@ -178,14 +174,14 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     }
     QString names;
     for (qsizetype first = 0; first < parts.size(); first += parallel) {
-        std::vector<std::future<Written>> batch;
+        std::vector<std::future<encoding::Encoded>> batch;
         for (qsizetype i = first; i < std::min(parts.size(), first + parallel); ++i) {
-            batch.push_back(std::async(std::launch::async, encodeLines, std::cref(raw),
+            batch.push_back(std::async(std::launch::async, encodePart, std::cref(raw),
                                        std::cref(joined), std::cref(lines), parts[i].first,
                                        parts[i].second, std::cref(format), std::cref(source)));
         }
         for (auto& part : batch) {
-            Written written = part.get();
+            encoding::Encoded written = part.get();
             // Each character once, whole (a pair of surrogates stays a pair).
             for (qsizetype i = 0; i < written.unencodable.size();) {
                 const qsizetype length =
