@@ -2,6 +2,9 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
+
+#include "app/CommandLine.h"
 #include "document/Recovery.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
@@ -15,8 +18,12 @@
 namespace {
 // Under a display nobody watches (run.sh without a desktop), ZEPHALT_SCREENSHOT names a PNG file:
 // the main window is saved there once it is shown, and the program ends.
+QString screenshotPath() {
+    return qEnvironmentVariable("ZEPHALT_SCREENSHOT");
+}
+
 void scheduleScreenshot(Main& main) {
-    const QString path = qEnvironmentVariable("ZEPHALT_SCREENSHOT");
+    const QString path = screenshotPath();
     if (path.isEmpty()) {
         return;
     }
@@ -32,16 +39,64 @@ void scheduleExitWhenShown() {
         QTimer::singleShot(0, qApp, &QApplication::quit);
     }
 }
+// The unsaved work of an earlier run, offered back; where nobody can answer (a screenshot
+// run), it stays where it is for the next start that can ask.
+void offerRecovered(Main& main, Recovery& recovery) {
+    if (screenshotPath().isEmpty()) {
+        FileControl::RestoreRecovered(main, recovery);
+        return;
+    }
+    const qsizetype kept = recovery.takeOrphans().size();
+    if (kept > 0) {
+        std::fprintf(stderr,
+                     "zephalt: %lld unsaved document(s) of an earlier run kept in %s; the next "
+                     "start with a display offers them back.\n",
+                     static_cast<long long>(kept), qPrintable(Recovery::defaultRoot()));
+    }
+}
+
+// The program's arguments as the system has them: a name that is not UTF-8 still reaches its
+// file.
+QStringList arguments(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        args << fileio::decodeName(QByteArray(argv[i]));
+    }
+    return args;
+}
+
+void setNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("Zephalt Editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+}
+
+// Prints what the command line asked for, or why it cannot be followed; the exit status.
+int answer(const commandline::Parsed& parsed) {
+    const bool error = parsed.action == commandline::Parsed::Action::Error;
+    std::fputs(parsed.text.toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? 2 : 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help and the version need no display.
+    if (commandline::asksOnlyForText(arguments(argc, argv))) {
+        QCoreApplication core(argc, argv);
+        setNames();
+        installJapaneseQtTexts();
+        return answer(commandline::parse(arguments(argc, argv)));
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zephalt Editor"));
-    QApplication::setApplicationVersion(QStringLiteral("2.1"));
+    setNames();
     QFont uiFont = QApplication::font();
     uiFont.setFamilies(QStringList{uiFont.family()} + fonts::withFallback(fonts::kDefaultName));
     QApplication::setFont(uiFont);
     installJapaneseQtTexts();
+    // Qt has taken its own options out of argv.
+    const commandline::Parsed parsed = commandline::parse(arguments(argc, argv));
+    if (parsed.action != commandline::Parsed::Action::Run) {
+        return answer(parsed);
+    }
 
     QtPrompter prompter;
     SystemClock clock;
@@ -54,17 +109,11 @@ int main(int argc, char** argv) {
     // Files named on the command line (the desktop's "Open with") open after the first untitled
     // document, as the open command would open them; then the unsaved work of a run that did
     // not end normally is offered back.
-    // Their names as the system has them: one that is not UTF-8 still reaches its file. (Qt has
-    // taken its own options out of argv.)
-    QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        files << fileio::decodeName(QByteArray(argv[i]));
-    }
-    for (const QString& path : files) {
+    for (const QString& path : parsed.files) {
         FileControl::OpenPath(main, path);
     }
     FileControl::RecoverInterruptedSaves(main);
-    FileControl::RestoreRecovered(main, recovery);
+    offerRecovered(main, recovery);
     // Asked to end from outside: what is not saved stays in the recovery folder for the next
     // start, and the program ends without asking anything.
     onEndSignals([&main](int) {

@@ -52,18 +52,24 @@ void keys(const QStringList& names) {
 // The editor as a child process with a home of its own.
 struct Editor {
     QProcess process;
-    explicit Editor(const QString& home, const QStringList& files = {}) {
+    explicit Editor(const QString& home, const QStringList& files = {},
+                    const QString& workingDirectory = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         // Its folders under that home, whatever the test itself was given.
         env.remove(QStringLiteral("XDG_STATE_HOME"));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.insert(QStringLiteral("HOME"), home);
+        const QString runtime = home + QStringLiteral("/.runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         // The browser engine's own teardown frees with a mismatched size (not ours to mend).
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    QStringLiteral("detect_leaks=0:new_delete_type_mismatch=0"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setWorkingDirectory(workingDirectory);
         process.start(QStringLiteral(ZEPHALT_EXECUTABLE), files);
     }
     ~Editor() {
@@ -112,6 +118,7 @@ private slots:
     void unsavedWorkSurvivesTheEnd_data();
     void unsavedWorkSurvivesTheEnd();
     void previewFromTheToolbar();
+    void openAFileNamedLikeAnOption();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -274,6 +281,35 @@ void TestEndToEnd::previewFromTheToolbar() {
     QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
     QCOMPARE(run.process.exitCode(), 0);
     QCOMPARE(listing(), QStringList({"index.html"}));
+}
+
+void TestEndToEnd::openAFileNamedLikeAnOption() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("-x"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("dash");
+    }
+    // After "--", "-x" is a file of the working folder, not an option.
+    Editor run(dir.path(), {QStringLiteral("--"), QStringLiteral("-x")}, dir.path());
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    xdotool({"type", "--delay", "40", "A"});
+    // 上書き保存, the third item of the file menu.
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    const auto bytes = [&] {
+        QFile saved(path);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return bytes() == "Adash"; }, 10000));
+    exitThroughTheMenu(main);
+    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
+    QCOMPARE(run.process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,0 +1,63 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace commandline {
+namespace {
+const QStringList kHelpNames{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")};
+const QStringList kVersionNames{QStringLiteral("v"), QStringLiteral("version")};
+}  // namespace
+
+Parsed parse(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("テキスト、リッチテキスト、Web ページとスクリプトのためのタブ式エディタ。"));
+    const QCommandLineOption help(kHelpNames, QStringLiteral("この使い方を表示して終わります。"));
+    const QCommandLineOption version(kVersionNames,
+                                     QStringLiteral("バージョンを表示して終わります。"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(
+        QStringLiteral("ファイル"),
+        QStringLiteral("開くファイル。名前が - で始まるファイルは -- の後に書きます。"),
+        QStringLiteral("[--] [ファイル...]"));
+    Parsed parsed;
+    if (!parser.parse(args)) {
+        parsed.action = Parsed::Action::Error;
+        const QString program = args.value(0, QStringLiteral("zephalt"));
+        parsed.text = QStringLiteral("%1: %2\n%3 --help で使い方を表示します。\n")
+                          .arg(QFileInfo(program).fileName(), parser.errorText(), program);
+        return parsed;
+    }
+    if (parser.isSet(help)) {
+        parsed.action = Parsed::Action::Help;
+        parsed.text = parser.helpText();
+    } else if (parser.isSet(version)) {
+        parsed.action = Parsed::Action::Version;
+        parsed.text = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                    QCoreApplication::applicationVersion());
+    } else {
+        parsed.files = parser.positionalArguments();
+    }
+    return parsed;
+}
+
+bool asksOnlyForText(const QStringList& args) {
+    // Only the options as they are spelt alone: Qt's own options ("-reverse", "-stylesheet")
+    // are taken out of the command line by the application, which needs a display.
+    for (const QString& arg : args.mid(1)) {
+        if (arg == QLatin1String("--")) {
+            return false;
+        }
+        const QStringView name = QStringView(arg).mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (arg.startsWith(u'-') && (arg.size() == 2) != arg.startsWith(QLatin1String("--")) &&
+            (kHelpNames.contains(name) || kVersionNames.contains(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace commandline

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+// The program's command line: options first, then the files to open. "--" ends the options, so
+// that a file whose name starts with "-" can still be named.
+namespace commandline {
+
+struct Parsed {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    QStringList files;  // for Run
+    QString text;       // what Help, Version and Error print (with its final line break)
+};
+
+// args as the program has them, its own name first.
+Parsed parse(const QStringList& args);
+
+// Whether args ask only for text (help or version): the program can answer them without a
+// display.
+bool asksOnlyForText(const QStringList& args);
+
+}  // namespace commandline

@@ -1,0 +1,142 @@
+// The built program as a user starts it: its command line (what it prints, and its exit status),
+// and a run under a display nobody watches.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "document/Recovery.h"
+
+namespace {
+struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+// The program with args, its folders under home; display: the offscreen platform, else none.
+Run runProgram(const QString& home, const QStringList& args, bool display,
+               const QMap<QString, QString>& extra = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    QDir(home).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0:new_delete_type_mismatch=0"));
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        env.insert(it.key(), it.value());
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZEPHALT_EXECUTABLE), args);
+    Run run;
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+}  // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void screenshotRunKeepsUnsavedWork();
+};
+
+void TestProgram::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");  // a pattern; "" for nothing
+    QTest::addColumn<QString>("err");
+    const QString usage = QStringLiteral(
+        "^使い方: .*zephalt \\[オプション\\] \\[--\\] \\[ファイル...\\]\\n"
+        "(.|\\n)*-h, --help(.|\\n)*-v, --version");
+    const QString version = QStringLiteral("^Zephalt Editor 2\\.1\\n$");
+    // Help and the version need no display.
+    QTest::newRow("--help") << QStringList{"--help"} << false << 0 << usage << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << false << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0 << version << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version << QString();
+    QTest::newRow("after a file") << QStringList{"notes.txt", "-v"} << false << 0 << version
+                                  << QString();
+    QTest::newRow("compacted, with a display")
+        << QStringList{"-hv"} << true << 0 << usage << QString();
+    const QString unknown = QStringLiteral("^zephalt: '%1' は未知のオプションです。\\n.*--help");
+    QTest::newRow("unknown long option")
+        << QStringList{"--frobnicate"} << true << 2 << QString() << unknown.arg("frobnicate");
+    QTest::newRow("a file named -x, without --")
+        << QStringList{"-x"} << true << 2 << QString() << unknown.arg("x");
+}
+
+void TestProgram::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QTemporaryDir home;
+    const Run run = runProgram(home.path(), args, display);
+    QVERIFY2(run.finished, "the program did not end: it started its window");
+    QCOMPARE(run.exitCode, exitCode);
+    const auto matches = [](const QString& text, const QString& pattern) {
+        return pattern.isEmpty() ? text.isEmpty()
+                                 : QRegularExpression(pattern).match(text).hasMatch();
+    };
+    QVERIFY2(matches(run.out, out), qPrintable(run.out));
+    QVERIFY2(matches(run.err, err), qPrintable(run.err));
+    // Nothing was opened, made or kept.
+    QCOMPARE(QDir(home.path() + QStringLiteral("/state")).exists(), false);
+}
+
+void TestProgram::screenshotRunKeepsUnsavedWork() {
+    QTemporaryDir home;
+    const QString root = home.path() + QStringLiteral("/state/zephalt-editor");
+    {
+        // A run that ended with a document unsaved.
+        Recovery earlier(root, 0);
+        Recovery::Snapshot snapshot;
+        snapshot.key = QStringLiteral("Tab:1");
+        snapshot.caption = QStringLiteral("新規(1)");
+        snapshot.text = QStringLiteral("まだ保存していない");
+        QString error;
+        QVERIFY2(earlier.save(snapshot, &error), qPrintable(error));
+        QCOMPARE(earlier.snapshots().size(), 1);
+    }
+    const QString shot = home.filePath(QStringLiteral("shot.png"));
+    const Run run = runProgram(home.path(), {}, true, {{"ZEPHALT_SCREENSHOT", shot}});
+    QVERIFY2(run.finished, "the run waited for an answer nobody can give");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFile::exists(shot));
+    QVERIFY2(
+        run.err.contains(QStringLiteral("1 unsaved document(s) of an earlier run kept in ") + root),
+        qPrintable(run.err));
+    // Still there for the next start.
+    Recovery next(root, 0);
+    const QList<Recovery::Snapshot> kept = next.takeOrphans();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().text, QStringLiteral("まだ保存していない"));
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
