@@ -36,6 +36,10 @@ public:
     virtual TextForm* createDocumentWindow() = 0;
     virtual int raiseTabSerial() = 0;
     virtual int raiseUntitledSerial() = 0;
+    // Raises the untitled serial to at least serial (the number of a restored untitled document).
+    virtual void coverUntitledSerial(int serial) = 0;
+    // Whether an open document has that caption.
+    virtual bool captionInUse(const QString& caption) const = 0;
     virtual void registerDocument(TextForm* form, const QString& key, const QString& caption) = 0;
     virtual void showDocument(TextForm* form) = 0;
     virtual void renameDocument(TextForm* form, const QString& caption) = 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
@@ -147,6 +148,35 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
     return written.ok;
 }
 
+// The caption of the next untitled document: its serial, raised past any caption in use.
+QString nextUntitledCaption(Workspace& workspace) {
+    for (;;) {
+        const QString caption = QStringLiteral("新規(%1)").arg(workspace.raiseUntitledSerial());
+        if (!workspace.captionInUse(caption)) {
+            return caption;
+        }
+    }
+}
+
+// The numbers of the restored untitled documents are in use: the next new document's comes
+// after them all.
+void coverRestoredSerials(Workspace& workspace, const QList<Recovery::Snapshot>& snapshots) {
+    static const QRegularExpression untitled(QStringLiteral("^新規\\((\\d{1,9})\\)$"));
+    for (const Recovery::Snapshot& snapshot : snapshots) {
+        const QRegularExpressionMatch number = untitled.match(snapshot.caption);
+        if (snapshot.fileName.isEmpty() && number.hasMatch()) {
+            workspace.coverUntitledSerial(number.captured(1).toInt());
+        }
+    }
+}
+
+// A restored untitled document keeps its caption unless an open one has it.
+QString restoredCaption(Workspace& workspace, const Recovery::Snapshot& snapshot) {
+    return snapshot.fileName.isEmpty() && workspace.captionInUse(snapshot.caption)
+               ? nextUntitledCaption(workspace)
+               : snapshot.caption;
+}
+
 void markSaved(TextForm* form) {
     form->MarkSaved();
     form->TextChange = kUnchanged;
@@ -161,10 +191,8 @@ void NewDocument(Workspace& workspace) {
     // second click cannot start another command inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const int tabSerial = workspace.raiseTabSerial();
-    const int untitledSerial = workspace.raiseUntitledSerial();
     const QString key = QStringLiteral("Tab:%1").arg(tabSerial);
-    const QString caption = QStringLiteral("新規(%1)").arg(untitledSerial);
-    workspace.registerDocument(form, key, caption);
+    workspace.registerDocument(form, key, nextUntitledCaption(workspace));
     workspace.showDocument(form);
     workspace.setPanel(5, kCreated);
 }
@@ -210,13 +238,14 @@ void RestoreRecovered(Workspace& workspace, Recovery& recovery) {
         workspace.prompter().message(nullptr, kRestoreQuestion.arg(found.size()), kConfirmTitle,
                                      Prompter::Icon::Question,
                                      Prompter::Buttons::YesNo) == Prompter::Answer::Yes) {
+        coverRestoredSerials(workspace, found);
         for (const Recovery::Snapshot& snapshot : found) {
             TextForm* form = workspace.createDocumentWindow();
             const int tabSerial = workspace.raiseTabSerial();
             form->Dialog.FileName = snapshot.fileName;
             form->Dialog.FileTitle = QFileInfo(snapshot.fileName).fileName();
             workspace.registerDocument(form, QStringLiteral("Tab:%1").arg(tabSerial),
-                                       snapshot.caption);
+                                       restoredCaption(workspace, snapshot));
             const QPointer<TextForm> guard(form);
             form->TextErea->Restore(snapshot.text, snapshot.rtf, snapshot.format, snapshot.lines,
                                     snapshot.origins);

@@ -480,6 +480,12 @@ void Main::registerDocument(TextForm* form, const QString& key, const QString& c
     registry_->add(form, key, caption);
 }
 
+bool Main::captionInUse(const QString& caption) const {
+    const QList<TextForm*> open = registry_->documents();
+    return std::any_of(open.begin(), open.end(),
+                       [&](const TextForm* form) { return form->windowTitle() == caption; });
+}
+
 void Main::showDocument(TextForm* form) {
     form->showMaximized();
     focusDocument(form);

@@ -53,6 +53,10 @@ public:
     TextForm* createDocumentWindow() override;
     int raiseTabSerial() override { return ++TabSerial; }
     int raiseUntitledSerial() override { return ++UntitledSerial; }
+    void coverUntitledSerial(int serial) override {
+        UntitledSerial = std::max(UntitledSerial, serial);
+    }
+    bool captionInUse(const QString& caption) const override;
     void registerDocument(TextForm* form, const QString& key, const QString& caption) override;
     void showDocument(TextForm* form) override;
     void renameDocument(TextForm* form, const QString& caption) override;

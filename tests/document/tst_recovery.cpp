@@ -130,20 +130,24 @@ void TestRecovery::restoresTheDocumentsOfAnEndedRun() {
         // A run that ends without saving (as on SIGTERM: the snapshots are flushed and stay).
         RecoveringMain f(state);
         f.type("untitled work");
+        f.choose("NewPages");
+        f.type("second");
         f.open(path);
         f.editor()->SetSelStart(0);
         f.editor()->SetSelItalic(true);
         f.editor()->SetSelText(QStringLiteral("斜体"));
         f.m().flushRecovery();
-        QCOMPARE(f.recovery.snapshots().size(), 2);
+        QCOMPARE(f.recovery.snapshots().size(), 3);
         f.main.reset();
     }
     RecoveringMain f(state);
     f.prompter.answers.enqueue(Prompter::Answer::Yes);
     FileControl::RestoreRecovered(f.m(), f.recovery);
     QCOMPARE(f.prompter.asked.last().title, QString("確認"));
-    QVERIFY(f.prompter.asked.last().text.contains("2 件"));
-    QCOMPARE(f.tabCaptions(), QStringList({"新規(1)", "新規(1)", "letter.txt"}));
+    QVERIFY(f.prompter.asked.last().text.contains("3 件"));
+    // No two documents share a caption: the restored 新規(1) meets this run's first document
+    // and takes a number after every one in use; 新規(2) keeps its own.
+    QCOMPARE(f.tabCaptions(), QStringList({"新規(1)", "新規(3)", "新規(2)", "letter.txt"}));
     QCOMPARE(f.registryFault(), QString());
     QCOMPARE(f.active()->Dialog.FileName, path);
     QCOMPARE(f.editor()->Text(), QStringLiteral("斜体old\r\n"));
@@ -155,15 +159,19 @@ void TestRecovery::restoresTheDocumentsOfAnEndedRun() {
     TextForm* untitled = f.m().registry().documents().at(1);
     QCOMPARE(untitled->TextErea->Text(), QString("untitled work"));
     QCOMPARE(untitled->TextChange.value(), QString("あり"));
+    QCOMPARE(f.m().registry().documents().at(2)->TextErea->Text(), QString("second"));
     // They are this run's unsaved work now, on disk before the old run's folder went.
     const QStringList runs = QDir(state).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(QDir(state + "/" + runs[0]).entryList({"*.snapshot"}, QDir::Files).size(), 2);
-    QCOMPARE(f.recovery.snapshots().size(), 2);
+    QCOMPARE(QDir(state + "/" + runs[0]).entryList({"*.snapshot"}, QDir::Files).size(), 3);
+    QCOMPARE(f.recovery.snapshots().size(), 3);
     QCOMPARE(QDir(state).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     // Saving the restored file writes it, in its old encoding.
     f.choose("Writing");
     QCOMPARE(readBytes(path), QStringLiteral("斜体old\n").toUtf8());
+    // The next new document's number comes after them all.
+    f.choose("NewPages");
+    QCOMPARE(f.panel(1), QString("新規(4)"));
 }
 
 void TestRecovery::declinedWorkIsDropped() {

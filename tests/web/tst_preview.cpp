@@ -86,6 +86,8 @@ public:
     TextForm* createDocumentWindow() override { return m.createDocumentWindow(); }
     int raiseTabSerial() override { return m.raiseTabSerial(); }
     int raiseUntitledSerial() override { return m.raiseUntitledSerial(); }
+    void coverUntitledSerial(int s) override { m.coverUntitledSerial(s); }
+    bool captionInUse(const QString& c) const override { return m.captionInUse(c); }
     void registerDocument(TextForm* f, const QString& k, const QString& c) override {
         m.registerDocument(f, k, c);
     }
