@@ -358,7 +358,13 @@ QStringList recoverInPlaceWrites() {
         ::close(fd);
         quint64 numbers[4] = {};
         const qsizetype head = sizeof kJournalMagic + sizeof numbers;
-        if (!read || bytes.size() < head || !bytes.startsWith(QByteArray(kJournalMagic, 8))) {
+        const QByteArray magic(kJournalMagic, sizeof kJournalMagic);
+        if (read && bytes.size() < head && magic.startsWith(bytes.left(magic.size()))) {
+            // Cut short before its head was whole: the file was not touched yet.
+            ::unlink(journal.constData());
+            continue;
+        }
+        if (!read || !bytes.startsWith(magic)) {
             continue;  // not one of ours: left where it is
         }
         std::memcpy(numbers, bytes.constData() + sizeof kJournalMagic, sizeof numbers);

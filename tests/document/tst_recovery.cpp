@@ -10,6 +10,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "document/Recovery.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
@@ -286,5 +287,5 @@ void TestRecovery::followsNoLinkAndRemovesOnlySnapshots() {
     QCOMPARE(st.st_mode & 0777, 0600u);
 }
 
-QTEST_MAIN(TestRecovery)
+ZEPHALT_TEST_MAIN(TestRecovery)
 #include "tst_recovery.moc"

@@ -11,6 +11,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include "../support/TestHome.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
@@ -961,5 +962,5 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QVERIFY(copy.readAll() == bytes);
 }
 
-QTEST_MAIN(TestRichTextControl)
+ZEPHALT_TEST_MAIN(TestRichTextControl)
 #include "tst_richtextcontrol.moc"

@@ -6,6 +6,7 @@
 #include "platform/FontDialog.h"
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 
 class TestEditing : public QObject {
     Q_OBJECT
@@ -274,5 +275,5 @@ void TestEditing::fontDialogShowsEffectsByFlag() {
     QVERIFY(!plain.findChild<QGroupBox*>()->isVisible());
 }
 
-QTEST_MAIN(TestEditing)
+ZEPHALT_TEST_MAIN(TestEditing)
 #include "tst_editing.moc"

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 
 namespace {
 QString run(const QString& program, const QStringList& args) {
@@ -124,5 +125,5 @@ void TestPrinting::emptyDocumentStillPrints() {
     QCOMPARE(pdfInfo(pdf, "Pages"), QString("1"));
 }
 
-QTEST_MAIN(TestPrinting)
+ZEPHALT_TEST_MAIN(TestPrinting)
 #include "tst_printing.moc"

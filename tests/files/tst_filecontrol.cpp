@@ -13,6 +13,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
 #include "platform/QtPrompter.h"
@@ -576,5 +577,5 @@ void TestFileControl::unopenedDocumentLeavesTheActiveState() {
     QCOMPARE(f.active()->TextChange.value(), QString("あり"));
 }
 
-QTEST_MAIN(TestFileControl)
+ZEPHALT_TEST_MAIN(TestFileControl)
 #include "tst_filecontrol.moc"

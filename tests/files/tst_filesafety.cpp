@@ -17,6 +17,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
 
@@ -310,6 +311,16 @@ void TestFileSafety::inPlaceWriteKilledIsPutBack() {
     QVERIFY(::link(QFile::encodeName(path).constData(),
                    QFile::encodeName(dir.filePath("other-name.bin")).constData()) == 0);
     fileio::setInPlaceJournal(journal);
+    // Killed before the journal's head was whole (made, or half written): nothing was touched,
+    // and nothing is left behind; a file that is not a journal stays.
+    QVERIFY(QDir().mkpath(journal));
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeBytes(journal + "/inplace-empty", "");
+    writeBytes(journal + "/inplace-half", "ZINP");
+    writeBytes(journal + "/inplace-other", "not a journal of ours, but long enough to hold a head");
+    QCOMPARE(fileio::recoverInPlaceWrites(), QStringList());
+    QCOMPARE(QDir(journal).entryList(QDir::Files), QStringList{"inplace-other"});
+    QFile::remove(journal + "/inplace-other");
     int torn = 0, putBack = 0;
     constexpr int kKills = 20;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -507,6 +518,8 @@ int main(int argc, char** argv) {
         return writeInPlaceChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                  argv[4][0]);
     }
+    // The children are killed: only the test itself has a home to remove.
+    TestHome home;
     TestFileSafety test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -7,6 +7,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 
 namespace {
 QString tmpfs;
@@ -110,6 +111,7 @@ void TestSaveFailures::readOnlyFileSystemKeepsTheFile() {
 }
 
 int main(int argc, char** argv) {
+    TestHome home;
     QApplication app(argc, argv);
     if (argc < 2) {
         qWarning("usage: tst_savefailures [qtest options] TMPFS-FOLDER");

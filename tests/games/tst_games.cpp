@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "VirtualTime.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
@@ -505,5 +506,5 @@ void TestGames::realTimersPlayWholeGames() {
     highLow->close();
 }
 
-QTEST_MAIN(TestGames)
+ZEPHALT_TEST_MAIN(TestGames)
 #include "tst_games.moc"

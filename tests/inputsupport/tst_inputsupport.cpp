@@ -11,6 +11,7 @@
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "files/encoding/TextEncoding.h"
 #include "inputsupport/InputSupport.h"
 
@@ -240,5 +241,5 @@ void TestInputSupport::screenReaderNamesAndTogglesThePanel() {
     }
 }
 
-QTEST_MAIN(TestInputSupport)
+ZEPHALT_TEST_MAIN(TestInputSupport)
 #include "tst_inputsupport.moc"

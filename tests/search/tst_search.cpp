@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "search/Search.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
@@ -305,5 +306,5 @@ void TestSearch::screenReadersNameAndToggle() {
     QCOMPARE(window->CompareMode, 1);
 }
 
-QTEST_MAIN(TestSearch)
+ZEPHALT_TEST_MAIN(TestSearch)
 #include "tst_search.moc"

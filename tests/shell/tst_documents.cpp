@@ -2,6 +2,7 @@
 #include <QTextCursor>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "document/ConfirmDiscard.h"
 
 using Answer = Prompter::Answer;
@@ -338,5 +339,5 @@ void TestDocuments::confirmDiscardReadsPanelTwo() {
     QCOMPARE(f.prompter.asked.size(), 1);
 }
 
-QTEST_MAIN(TestDocuments)
+ZEPHALT_TEST_MAIN(TestDocuments)
 #include "tst_documents.moc"

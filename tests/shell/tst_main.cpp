@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "platform/Translations.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
@@ -364,5 +365,5 @@ void TestMain::qtTextsAreJapanese() {
     QVERIFY2(!lookIn->text().contains("Look in"), qPrintable(lookIn->text()));
 }
 
-QTEST_MAIN(TestMain)
+ZEPHALT_TEST_MAIN(TestMain)
 #include "tst_main.moc"

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "HttpServer.h"
 #include "document/RichTextControl.h"
 #include "web/GetSouceForm.h"
@@ -138,5 +139,5 @@ void TestGetSouce::showAndHide() {
     form->close();
 }
 
-QTEST_MAIN(TestGetSouce)
+ZEPHALT_TEST_MAIN(TestGetSouce)
 #include "tst_getsouce.moc"

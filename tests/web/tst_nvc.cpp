@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../support/TestHome.h"
 #include "HttpServer.h"
 #include "platform/EndSignals.h"
 #include "web/Nvc.h"
@@ -182,5 +183,5 @@ void TestNvc::askedToEndStopsAFetch() {
     QVERIFY(endRequested());
 }
 
-QTEST_MAIN(TestNvc)
+ZEPHALT_TEST_MAIN(TestNvc)
 #include "tst_nvc.moc"

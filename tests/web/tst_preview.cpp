@@ -23,6 +23,7 @@
 #include <QWebEngineView>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "platform/Twips.h"
 #include "web/BrowserView.h"
 #include "web/ViewControl.h"
@@ -758,6 +759,7 @@ void TestPreview::mainWindowCloseTakesThePreview() {
 }
 
 int main(int argc, char** argv) {
+    TestHome home;
     QApplication app(argc, argv);
     TestPreview test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "../support/MainFixture.h"
+#include "../support/TestHome.h"
 #include "HttpServer.h"
 #include "document/RichTextControl.h"
 #include "shell/MenuControl.h"
@@ -80,5 +81,5 @@ void TestVersionCheck::guardsUnsavedChanges() {
     QVERIFY(f.prompter.asked.isEmpty());
 }
 
-QTEST_MAIN(TestVersionCheck)
+ZEPHALT_TEST_MAIN(TestVersionCheck)
 #include "tst_versioncheck.moc"
