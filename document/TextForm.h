@@ -49,8 +49,10 @@ public:
     CommonDialog Dialog;
     // The text as last opened or saved, kept as a line hash each.
     SavedText textShen;
-    int TotalLines = 0;
-    int CurrentLine = 0;
+    // Where an empty document stands: one line, the caret on it. (Some changes, as an input
+    // method's preedit, move no caret and leave the current line as it was.)
+    int TotalLines = 1;
+    int CurrentLine = 1;
 
     StateField RightTurn;
     StateField ChangeLock;

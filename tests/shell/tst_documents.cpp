@@ -1,3 +1,4 @@
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QTextCursor>
 
@@ -125,14 +126,22 @@ void TestDocuments::typingTracksTheModifiedState() {
 }
 
 void TestDocuments::lineCounts_data() {
-    QTest::addColumn<QString>("typed");  // "\n" is a press of Enter
+    QTest::addColumn<QString>("typed");      // "\n" is a press of Enter
+    QTest::addColumn<QString>("composing");  // an input method's preedit, after the typing
     QTest::addColumn<QString>("panel3");
     QTest::newRow("empty") << ""
+                           << ""
                            << "総行数:1/現行数:1";
     QTest::newRow("two lines") << "a\nb"
+                               << ""
                                << "総行数:2/現行数:2";
     QTest::newRow("final break") << "a\nb\n"
+                                 << ""
                                  << "総行数:3/現行数:3";
+    // The input method's first event, before anything is typed.
+    QTest::newRow("composing in a new document") << ""
+                                                 << "に"
+                                                 << "総行数:1/現行数:1";
 }
 
 void TestDocuments::lineCounts() {
@@ -144,6 +153,11 @@ void TestDocuments::lineCounts() {
             f.key(Qt::Key_Return);
         }
         f.type(lines[i]);
+    }
+    QFETCH(QString, composing);
+    if (!composing.isEmpty()) {
+        QInputMethodEvent preedit(composing, {});
+        QApplication::sendEvent(f.editor(), &preedit);
     }
     QTEST(f.panel(3), "panel3");
 }
