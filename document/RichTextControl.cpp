@@ -1,5 +1,8 @@
 #include "document/RichTextControl.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -8,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
@@ -223,11 +227,39 @@ void RichTextControl::SetLocked(bool locked) {
 }
 
 void RichTextControl::applyLock() {
+    // A composition under way when the lock comes is given up, in the view and in the input
+    // method.
+    if (Locked() && !textCursor().block().layout()->preeditAreaText().isEmpty()) {
+        QInputMethodEvent clear;
+        QPlainTextEdit::inputMethodEvent(&clear);
+        if (hasFocus()) {
+            QGuiApplication::inputMethod()->reset();
+        }
+    }
     setReadOnly(Locked());
     if (Locked()) {
         // Read-only still lets the user move through the text, select and copy.
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
+    // The input method asks again whether it may compose here.
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
+}
+
+QVariant RichTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImEnabled && Locked()) {
+        return false;
+    }
+    return QPlainTextEdit::inputMethodQuery(query);
+}
+
+void RichTextControl::inputMethodEvent(QInputMethodEvent* event) {
+    if (Locked()) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 int RichTextControl::LineFromPosition(int position) const {

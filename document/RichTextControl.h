@@ -168,6 +168,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // An input method composes and commits only into a text that is not locked: while it is
+    // locked (by the command, or while it is still loading) the input method is told it is off
+    // here, and nothing it sends is inserted.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QMimeData* createMimeDataFromSelection() const override;

@@ -932,8 +932,16 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     RichTextControl control;
     int reports = 0;
     bool shownWhileReading = false;
+    bool inputMethodOn = false;
     const auto progress = [&](int percent) {
         ++reports;
+        // Still loading: the input method is off, and its commit goes nowhere.
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QApplication::sendEvent(&control, &query);
+        inputMethodOn = inputMethodOn || query.value(Qt::ImEnabled).toBool();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("入力"));
+        QApplication::sendEvent(&control, &commit);
         // The start of the file is in the view before the rest is read.
         shownWhileReading = shownWhileReading || (percent < 50 && control.Loading() &&
                                                   control.document()->characterCount() > 1000);
@@ -947,6 +955,8 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QCOMPARE(control.PlainFormat.codec, codec);
     QVERIFY(reports > 1);
     QVERIFY(shownWhileReading);
+    QVERIFY(!inputMethodOn);
+    QVERIFY(!control.Text().contains(QStringLiteral("入力")));
     QString expected = QString(text).replace("\r\n", "\n").replace("\n", "\r\n");
     if (damageAt >= 0) {
         QVERIFY(control.Text().contains(QChar(0xDCFF)));

@@ -2,6 +2,9 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "platform/FontDialog.h"
 
@@ -15,6 +18,7 @@ private slots:
     void editCommands();
     void selectAllThenCopyTakesEverything();
     void lockHoldsBackKeysNotCommands();
+    void lockHoldsBackTheInputMethod();
     void wrapCommandFlipsAndWraps();
     void lockFollowsTheActiveDocument();
     void boldToggleFromTheToolbar();
@@ -122,6 +126,54 @@ void TestEditing::lockHoldsBackKeysNotCommands() {
     QCOMPARE(f.panel(5), QString("編集ロックを解除しました。"));
     f.type("free");
     QCOMPARE(f.editor()->Text(), QString("free"));
+}
+
+namespace {
+// What the input method asks before it composes into the focused widget.
+bool inputMethodEnabled(QWidget* widget) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(widget, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+void sendInputMethod(QWidget* widget, const QString& preedit, const QString& commit = {}) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(widget, &event);
+}
+
+QString preeditShown(RichTextControl* editor) {
+    return editor->textCursor().block().layout()->preeditAreaText();
+}
+}  // namespace
+
+void TestEditing::lockHoldsBackTheInputMethod() {
+    // Typing "nihongo" through an input method: its preedit, then its commit.
+    MainFixture f;
+    RichTextControl* editor = f.editor();
+    editor->setFocus();
+    QVERIFY(inputMethodEnabled(editor));
+    // Composing when the lock comes: the composition is given up.
+    sendInputMethod(editor, QStringLiteral("にほん"));
+    QCOMPARE(preeditShown(editor), QStringLiteral("にほん"));
+    f.choose("Locks");
+    QCOMPARE(preeditShown(editor), QString());
+    // Locked: the input method is off here, and what it sends all the same is not inserted.
+    QVERIFY(!inputMethodEnabled(editor));
+    sendInputMethod(editor, QStringLiteral("にほんご"));
+    QCOMPARE(preeditShown(editor), QString());
+    sendInputMethod(editor, QString(), QStringLiteral("日本語"));
+    QCOMPARE(editor->Text(), QString());
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(3), QString("総行数:1/現行数:1"));
+    // Unlocked: composing and committing work again.
+    f.choose("Locks");
+    QVERIFY(inputMethodEnabled(editor));
+    sendInputMethod(editor, QStringLiteral("にほんご"));
+    QCOMPARE(preeditShown(editor), QStringLiteral("にほんご"));
+    sendInputMethod(editor, QString(), QStringLiteral("日本語"));
+    QCOMPARE(editor->Text(), QStringLiteral("日本語"));
+    QCOMPARE(f.panel(2), QString("変更:あり"));
 }
 
 void TestEditing::wrapCommandFlipsAndWraps() {
