@@ -259,7 +259,29 @@ void RichTextControl::inputMethodEvent(QInputMethodEvent* event) {
         event->accept();
         return;
     }
-    QPlainTextEdit::inputMethodEvent(event);
+    const QString preedit = event->preeditString();
+    if (preedit.isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // Composed text is told from committed text by a tint behind the whole preedit: an input
+    // method's underline alone is not always painted (ibus's, at the text font's small sizes).
+    // Its own formats come after the tint, so that its highlight of the part being converted
+    // shows over it.
+    const QColor base = palette().color(QPalette::Base);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const auto mix = [](int a, int b) { return (a * 4 + b) / 5; };
+    QTextCharFormat tint;
+    tint.setBackground(QColor(mix(base.red(), highlight.red()),
+                              mix(base.green(), highlight.green()),
+                              mix(base.blue(), highlight.blue())));
+    QList<QInputMethodEvent::Attribute> attributes = event->attributes();
+    attributes.prepend({QInputMethodEvent::TextFormat, 0, int(preedit.size()), tint});
+    QInputMethodEvent marked(preedit, attributes);
+    marked.setCommitString(event->commitString(), event->replacementStart(),
+                           event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&marked);
+    event->setAccepted(marked.isAccepted());
 }
 
 int RichTextControl::LineFromPosition(int position) const {

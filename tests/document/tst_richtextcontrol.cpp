@@ -103,6 +103,8 @@ Q_DECLARE_METATYPE(QList<Edit>)
 class TestRichTextControl : public QObject {
     Q_OBJECT
 private slots:
+    void preeditIsMarkedWhole_data();
+    void preeditIsMarkedWhole();
     void textUsesCrLf_data();
     void textUsesCrLf();
     void selectionInProgramPositions_data();
@@ -970,6 +972,118 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QFile copy(dir.filePath("copy.txt"));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QVERIFY(copy.readAll() == bytes);
+}
+
+namespace {
+// What is on the screen: only what the control asked to repaint has been painted anew.
+QImage onScreen(RichTextControl& control) {
+    QTest::qWait(50);
+    return control.screen()->grabWindow(control.winId()).toImage();
+}
+
+// The longest run of changed pixels on one row between the two pictures.
+int longestChangedRun(const QImage& a, const QImage& b) {
+    int best = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        int run = 0;
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            run = a.pixel(x, y) != b.pixel(x, y) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+// The background the layout's formats give the character at that place of its block.
+QBrush backgroundAt(const QTextLayout& layout, int at) {
+    QBrush brush;
+    for (const QTextLayout::FormatRange& range : layout.formats()) {
+        if (range.start <= at && at < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::BackgroundBrush)) {
+            brush = range.format.background();
+        }
+    }
+    return brush;
+}
+}  // namespace
+
+void TestRichTextControl::preeditIsMarkedWhole_data() {
+    QTest::addColumn<QString>("family");  // "" for the text font, ＭＳ Ｐゴシック 9 pt
+    QTest::addColumn<int>("underline");   // the style the input method asks for; -1 for none
+    QTest::addColumn<bool>("segment");    // it highlights the part being converted
+    QTest::addColumn<bool>("file");       // the text comes from a file, else SetText
+    const int single = QTextCharFormat::SingleUnderline;
+    QTest::newRow("ibus, the text font") << QString() << single << false << false;
+    QTest::newRow("ibus, the text font, an opened file") << QString() << single << false << true;
+    QTest::newRow("ibus, converting") << QString() << single << true << true;
+    QTest::newRow("ibus, DejaVu Sans") << "DejaVu Sans" << single << false << false;
+    QTest::newRow("fcitx5") << QString() << int(QTextCharFormat::DashUnderline) << false << true;
+    QTest::newRow("no format at all") << QString() << -1 << false << false;
+}
+
+void TestRichTextControl::preeditIsMarkedWhole() {
+    // Composed text can be told from committed text, under its whole length, whatever the input
+    // method asks for and whatever the font.
+    QFETCH(QString, family);
+    QFETCH(int, underline);
+    QFETCH(bool, segment);
+    QFETCH(bool, file);
+    RichTextControl control;
+    if (!family.isEmpty()) {
+        control.setFont(QFont(family, 9));
+    }
+    const QString text = QStringLiteral("あいうえお\r\nかきくけこ");
+    QTemporaryDir dir;
+    if (file) {
+        writeFile(dir.filePath("a.txt"), text.toUtf8());
+        QVERIFY(control.FillFromFile(dir.filePath("a.txt"), 1).ok);
+    } else {
+        control.SetText(text);
+    }
+    control.resize(400, 120);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    control.setFocus();
+    control.SetSelStart(2);
+    const QImage before = onScreen(control);
+
+    const QString preedit = QStringLiteral("にほんご");
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (underline >= 0) {
+        QTextCharFormat format;
+        format.setUnderlineStyle(QTextCharFormat::UnderlineStyle(underline));
+        attributes.append({QInputMethodEvent::TextFormat, 0, int(preedit.size()), format});
+    }
+    const QColor converting(40, 60, 200);
+    if (segment) {
+        QTextCharFormat format;
+        format.setBackground(converting);
+        format.setForeground(Qt::white);
+        attributes.append({QInputMethodEvent::TextFormat, 2, 2, format});
+    }
+    QInputMethodEvent composing(preedit, attributes);
+    QApplication::sendEvent(&control, &composing);
+    const QImage composed = onScreen(control);
+    const QTextLayout& layout = *control.textCursor().block().layout();
+    const int at = control.textCursor().positionInBlock();
+    QCOMPARE(layout.preeditAreaText(), preedit);
+    // The formats: every character has a background, the input method's where it gave one.
+    for (int i = 0; i < preedit.size(); ++i) {
+        const QBrush background = backgroundAt(layout, at + i);
+        QVERIFY2(background.style() != Qt::NoBrush, qPrintable(QString::number(i)));
+        QCOMPARE(background.color() == converting, segment && i >= 2);
+    }
+    // The screen: the whole preedit is marked against the same text committed.
+    const int width = qRound(layout.lineAt(0).cursorToX(at + int(preedit.size())) -
+                             layout.lineAt(0).cursorToX(at));
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit);
+    QApplication::sendEvent(&control, &commit);
+    QCOMPARE(control.Text(), QStringLiteral("あいにほんごうえお\r\nかきくけこ"));
+    const QImage committed = onScreen(control);
+    QVERIFY(committed != before);
+    const int marked = longestChangedRun(composed, committed);
+    QVERIFY2(marked >= width, qPrintable(QStringLiteral("%1 of %2 px").arg(marked).arg(width)));
 }
 
 ZEPHALT_TEST_MAIN(TestRichTextControl)
