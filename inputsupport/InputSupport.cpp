@@ -1,11 +1,12 @@
 #include "inputsupport/InputSupport.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QListWidget>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 
 #include "document/RichTextControl.h"
@@ -23,6 +24,17 @@ const QString kCannotRead = QStringLiteral("入力支援のファイルを読み
 const QString kWarningTitle = QStringLiteral("警告");
 const QString kSien = QStringLiteral("Sien");
 const QString kToolSien = QStringLiteral("ToolSien");
+// A list whose items are activated by a double click, as on most desktops, and by Enter.
+class ActivateOnDoubleClick : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 }  // namespace
 
 InputSupport::InputSupport(Workspace& workspace, QWidget* panel, QComboBox* languages,
@@ -36,7 +48,12 @@ InputSupport::InputSupport(Workspace& workspace, QWidget* panel, QComboBox* lang
       templateRoot_(defaultTemplateRoot()) {
     connect(NList, &QComboBox::activated, this, &InputSupport::LanguageChosen);
     connect(NS, &QTimer::timeout, this, &InputSupport::Tick);
-    connect(NCommand, &QListWidget::itemDoubleClicked, this,
+    // An item is activated by a double click (never by a single one, whatever the desktop's
+    // style says), by Enter, and by a screen reader.
+    auto* style = new ActivateOnDoubleClick;
+    style->setParent(NCommand);
+    NCommand->setStyle(style);
+    connect(NCommand, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { Insert(item->text()); });
 }
 
@@ -64,20 +81,31 @@ void InputSupport::LanguageChosen() {
     NS->start();
 }
 
+void InputSupport::sortAsListed(QStringList& names) {
+    // The same order in every locale: Japanese collation, which puts Latin letters in their
+    // order, ignoring case, and numbers by their value.
+    QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
 void InputSupport::Tick() {
     if (ScanCounter == 0) {
-        listing_ =
-            std::make_unique<QDirIterator>(languageFolder(), QStringList{QStringLiteral("*.txt")},
-                                           QDir::Files | QDir::NoDotAndDotDot);
+        listing_ = QDir(languageFolder())
+                       .entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::NoDotAndDotDot);
+        sortAsListed(listing_);
     }
-    LastName = listing_ && listing_->hasNext() ? QFileInfo(listing_->next()).fileName() : QString();
+    LastName = listing_.isEmpty() ? QString() : listing_.takeFirst();
     ++ScanCounter;
     if (!LastName.isEmpty()) {
         NCommand->addItem(LastName.section(u'.', 0, 0));
         return;
     }
     ScanCounter = 0;
-    listing_.reset();
     NS->stop();
 }
 

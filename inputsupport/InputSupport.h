@@ -2,10 +2,9 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <QStringList>
 
 class QComboBox;
-class QDirIterator;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
@@ -13,8 +12,9 @@ class QWidget;
 class Workspace;
 
 // The input support panel: a language chosen in NList lists the snippet files of its template
-// folder in NCommand, one file per tick of the timer NS; a double click inserts a snippet at the
-// caret of the active document, line by line.
+// folder in NCommand, one file per tick of the timer NS, in the order of a folder listing (by
+// name, numbers by value, whatever the locale); a double click, Enter or the list's activation
+// (a screen reader's) inserts a snippet at the caret of the active document, line by line.
 class InputSupport : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +33,11 @@ public:
     void LanguageChosen();
     // One tick of NS: one more name of the listing under way, or the end of it.
     void Tick();
-    // A double click on a snippet.
+    // A snippet chosen: double-clicked, or activated by Enter or a screen reader.
     void Insert(const QString& name);
+
+    // Names in the order a folder listing shows them.
+    static void sortAsListed(QStringList& names);
 
     // Names taken from the listing under way; 0 when none is.
     int ScanCounter = 0;
@@ -49,5 +52,6 @@ private:
     QListWidget* NCommand;
     QTimer* NS;
     QString templateRoot_;
-    std::unique_ptr<QDirIterator> listing_;
+    // The names of the listing under way still to come.
+    QStringList listing_;
 };

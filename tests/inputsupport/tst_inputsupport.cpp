@@ -34,6 +34,8 @@ private slots:
     void scanListsOneFilePerTick();
     void scanContinuesAnEarlierListing();
     void realTimerScansTheFolder();
+    void listingIsInFolderOrder();
+    void enterClickAndActivationInsert();
     void insert_data();
     void insert();
     void insertWithoutDocumentBeeps();
@@ -88,9 +90,7 @@ void TestInputSupport::scanListsOneFilePerTick() {
         QCOMPARE(support.ScanCounter, tick);
         QCOMPARE(f.m().NCommand->count(), tick);
     }
-    QStringList names = items(f.m().NCommand);
-    names.sort();
-    QCOMPARE(names, (QStringList{"link", "multi", "table"}));
+    QCOMPARE(items(f.m().NCommand), (QStringList{"link", "multi", "table"}));
     f.m().NS->start();
     support.Tick();
     QCOMPARE(support.ScanCounter, 0);
@@ -129,6 +129,58 @@ void TestInputSupport::realTimerScansTheFolder() {
     QVERIFY(f.m().NS->isActive());
     QTRY_VERIFY(!f.m().NS->isActive());
     QCOMPARE(f.m().NCommand->count(), 3);
+}
+
+void TestInputSupport::listingIsInFolderOrder() {
+    // As a folder listing shows them: by name, case aside, numbers by value, Latin letters
+    // before kana before kanji; the same in every locale.
+    const QStringList names{"table", "H2", "h10", "Zeta", "alpha", "ひらがな", "漢字", "カタカナ"};
+    for (const QString& name : names) {
+        writeBytes(root->filePath("PHP/" + name + ".txt"), "x");
+    }
+    const QStringList expected{"alpha", "H2",       "h10",      "table",
+                               "Zeta",  "カタカナ", "ひらがな", "漢字"};
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::Japanese), QLocale(QLocale::Swedish)}) {
+        QLocale::setDefault(locale);
+        MainFixture f;
+        f.m().inputSupport().setTemplateRoot(root->path());
+        choose(f, "PHP");
+        for (int tick = 0; tick <= names.size(); ++tick) {
+            f.m().inputSupport().Tick();
+        }
+        QCOMPARE(items(f.m().NCommand), expected);
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestInputSupport::enterClickAndActivationInsert() {
+    writeBytes(root->filePath("HTML/br.txt"), "<br>");
+    MainFixture f;
+    f.m().inputSupport().setTemplateRoot(root->path());
+    f.choose("Sien");
+    choose(f, "HTML");
+    for (int tick = 0; tick < 5; ++tick) {
+        f.m().inputSupport().Tick();
+    }
+    QListWidget* list = f.m().NCommand;
+    QListWidgetItem* br = list->findItems("br", Qt::MatchExactly).value(0);
+    QVERIFY(br);
+    list->setCurrentItem(br);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(f.editor()->Text(), QString("<br>\r\n"));
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.editor()->Text(), QString("<br>\r\n<br>\r\n"));
+    // A single click chooses, a double click inserts once.
+    const QPoint centre = list->visualItemRect(br).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(f.editor()->Text().count("<br>"), 2);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(f.editor()->Text().count("<br>"), 3);
+    // The list's activation, as a screen reader gives it.
+    emit list->itemActivated(br);
+    QCOMPARE(f.editor()->Text().count("<br>"), 4);
 }
 
 void TestInputSupport::insert_data() {
