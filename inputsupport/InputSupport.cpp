@@ -77,7 +77,10 @@ void InputSupport::Sien() {
 
 void InputSupport::LanguageChosen() {
     NCommand->clear();
-    // A listing under way goes on to its end: the scan counter is left as it is.
+    // A listing under way is given up: its names are of the other language's folder, and none
+    // of them could be inserted from this one.
+    listing_.clear();
+    ScanCounter = 0;
     NS->start();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -167,6 +169,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     buildMenus();
     buildToolbar();
     buildPanels();
+    buildFocusKeys();
     Bar1 = new StatusPanels(this);
     setStatusBar(Bar1);
 
@@ -335,6 +338,56 @@ void Main::buildPanels() {
     outer->addWidget(Picture1);
 
     setCentralWidget(central);
+}
+
+void Main::buildFocusKeys() {
+    // Keys of the window, as in other desktop editors: Tab in the text types a tab, so these are
+    // the way from the text to the panels by keyboard. The menus keep no shortcuts.
+    for (const bool forward : {true, false}) {
+        auto* key = new QShortcut(
+            forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this,
+                [this, forward] { moveFocusAcrossPanels(forward); });
+    }
+}
+
+void Main::moveFocusAcrossPanels(bool forward) {
+    struct Stop {
+        QWidget* area;    // the focus is at this stop when it is in here
+        QWidget* target;  // where the focus goes
+    };
+    QList<Stop> ring;
+    if (TextForm* form = activeDocument()) {
+        ring.append(Stop{frame_, form->TextErea});
+    }
+    if (Picture2->isVisible()) {
+        ring.append(Stop{Picture2, DocumentList});
+    }
+    if (Picture3->isVisible()) {
+        QWidget* snippets = NCommand->count() > 0 ? static_cast<QWidget*>(NCommand) : NList;
+        ring.append(Stop{Picture3, snippets});
+    }
+    if (ring.isEmpty()) {
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        if (focus && (focus == ring[i].area || ring[i].area->isAncestorOf(focus))) {
+            at = i;
+        }
+    }
+    const qsizetype size = ring.size();
+    const qsizetype next =
+        at < 0 ? (forward ? 0 : size - 1) : (at + (forward ? 1 : -1) + size) % size;
+    QWidget* target = ring[next].target;
+    // The snippet list is reached on an item, so that the arrows and Enter act at once. (The
+    // document list's row is the active document's already: choosing one would switch.)
+    if (target == NCommand && NCommand->currentRow() < 0) {
+        NCommand->setCurrentRow(0);
+    }
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void Main::startUp() {

@@ -122,6 +122,10 @@ private:
     void focusDocument(TextForm* form);
     void onDocumentRowSelected();
     void fillWindowList();
+    // F6 and Shift+F6: the focus to the next (or the previous) of the text and the panels shown
+    // beside it (the document list, the input support panel).
+    void buildFocusKeys();
+    void moveFocusAcrossPanels(bool forward);
     // Asks every document with unsaved changes, as the exit does; false at the first refusal.
     bool confirmExit();
     // Runs a command; what it throws is abandoned here, silently.

@@ -5,6 +5,7 @@
 // HTML preview shown and hidden with its toolbar button.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,7 @@ private slots:
     void unsavedWorkSurvivesTheEnd();
     void previewFromTheToolbar();
     void openAFileNamedLikeAnOption();
+    void snippetByKeyboardOnly();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -307,6 +309,40 @@ void TestEndToEnd::openAFileNamedLikeAnOption() {
         return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
     };
     QVERIFY(QTest::qWaitFor([&] { return bytes() == "Adash"; }, 10000));
+    exitThroughTheMenu(main);
+    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
+    QCOMPARE(run.process.exitCode(), 0);
+}
+
+void TestEndToEnd::snippetByKeyboardOnly() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    QTemporaryDir dir;
+    Editor run(dir.path());
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    // 表示 → 入力支援 (past ドキュメント切り替え方法 and ステータスバー) shows the panel.
+    keys({"alt+v"});
+    keys({"Down", "Down", "Return"});
+    // F6 from the text reaches the panel's language box; Down then Up chooses HTML, whose
+    // snippets are listed; Tab reaches the list, on its first snippet; Enter inserts it.
+    keys({"F6"});
+    keys({"Down", "Up"});
+    QTest::qWait(1000);
+    keys({"Tab", "Return"});
+    // F6 goes round to the text again, where typing goes on.
+    keys({"F6"});
+    xdotool({"type", "--delay", "40", "end"});
+    QFile snippet(QFileInfo(QStringLiteral(ZEPHALT_EXECUTABLE))
+                      .dir()
+                      .filePath(QStringLiteral("template/HTML/スクリプト.txt")));
+    QVERIFY(snippet.open(QIODevice::ReadOnly));
+    QByteArray expected = snippet.readAll().replace("\r\n", "\n");
+    if (!expected.endsWith('\n')) {
+        expected += '\n';
+    }
+    QCOMPARE(saveAs(dir.filePath(QStringLiteral("snippet.html"))), expected + "end");
     exitThroughTheMenu(main);
     QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
     QCOMPARE(run.process.exitCode(), 0);

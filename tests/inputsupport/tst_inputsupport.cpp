@@ -32,7 +32,7 @@ private slots:
     void init();
     void panelCommandShowsAndHides();
     void scanListsOneFilePerTick();
-    void scanContinuesAnEarlierListing();
+    void anotherLanguageStartsAnewListing();
     void realTimerScansTheFolder();
     void listingIsInFolderOrder();
     void enterClickAndActivationInsert();
@@ -102,23 +102,24 @@ void TestInputSupport::scanListsOneFilePerTick() {
     QCOMPARE(f.m().NCommand->count(), 0);
 }
 
-void TestInputSupport::scanContinuesAnEarlierListing() {
+void TestInputSupport::anotherLanguageStartsAnewListing() {
     MainFixture f;
     InputSupport& support = f.m().inputSupport();
     support.setTemplateRoot(root->path());
     choose(f, "HTML");
     support.Tick();
-    const QString first = f.m().NCommand->item(0)->text();
+    QCOMPARE(items(f.m().NCommand), QStringList{"link"});
+    // Chosen while HTML's listing is under way: only Perl's snippets are listed, each of which
+    // can be inserted.
     choose(f, "Perl");
     QCOMPARE(f.m().NCommand->count(), 0);
     support.Tick();
     support.Tick();
-    support.Tick();
-    QStringList rest = items(f.m().NCommand);
-    QCOMPARE(rest.size(), 2);
-    QVERIFY(!rest.contains(first));
-    QVERIFY(!rest.contains("cgi"));
+    QCOMPARE(items(f.m().NCommand), QStringList{"cgi"});
     QCOMPARE(support.ScanCounter, 0);
+    f.m().NCommand->setCurrentRow(0);
+    emit f.m().NCommand->itemActivated(f.m().NCommand->item(0));
+    QCOMPARE(f.editor()->Text(), QString("#!/usr/bin/perl\r\n"));
 }
 
 void TestInputSupport::realTimerScansTheFolder() {

@@ -47,6 +47,7 @@ private slots:
     void readmeOpensTheFile();
     void screenReadersSeeTheTexts();
     void qtTextsAreJapanese();
+    void f6MovesBetweenTheTextAndThePanels();
 };
 
 void TestMain::startUpShowsTheFirstDocument() {
@@ -363,6 +364,47 @@ void TestMain::qtTextsAreJapanese() {
     auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
     QVERIFY(lookIn);
     QVERIFY2(!lookIn->text().contains("Look in"), qPrintable(lookIn->text()));
+}
+
+void TestMain::f6MovesBetweenTheTextAndThePanels() {
+    MainFixture f;
+    f.m().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.m()));
+    const auto press = [](QKeyCombination key) {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    };
+    RichTextControl* text = f.editor();
+    text->setFocus();
+    // Tab types a tab; with no panel shown, F6 stays in the text.
+    press(Qt::Key_Tab);
+    QCOMPARE(text->Text(), QString("\t"));
+    press(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), text);
+    f.choose("ListView");
+    f.choose("Sien");
+    QVERIFY(f.m().Picture2->isVisible() && f.m().Picture3->isVisible());
+    f.choose("NewPages");
+    RichTextControl* second = f.editor();
+    second->setFocus();
+    // Forward: the text, the document list, the input support panel, and round again.
+    press(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), f.m().DocumentList);
+    QCOMPARE(f.active()->TextErea, second);  // reaching the list switches nothing
+    press(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), f.m().NList);  // no snippets listed yet
+    press(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), second);
+    // Back the other way.
+    press(Qt::SHIFT | Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), f.m().NList);
+    press(Qt::SHIFT | Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), f.m().DocumentList);
+    press(Qt::SHIFT | Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), second);
+    // Ctrl+Tab still goes to the other document.
+    press(Qt::CTRL | Qt::Key_Tab);
+    QCOMPARE(f.active()->TextErea, text);
+    QCOMPARE(second->Text(), QString());
 }
 
 ZEPHALT_TEST_MAIN(TestMain)
