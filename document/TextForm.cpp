@@ -16,6 +16,8 @@ namespace {
 const QString kNoWrap = QStringLiteral("100000");
 const QString kLockedValue = QStringLiteral("True");
 const QString kUnlockedValue = QStringLiteral("False");
+const QString kTextDescription =
+    QStringLiteral("ドキュメントの本文。F6 でドキュメントリストと入力支援に移ります。");
 const QString kInitialLineNum = QStringLiteral("総行数:1/現行数:1");
 const QString kCloseQuestion = QStringLiteral("の変更を保存しなくて宜しいでしょうか?");
 
@@ -55,11 +57,17 @@ TextForm::TextForm(Workspace& host, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Form1"));
     setWidget(TextErea);
+    TextErea->setAccessibleDescription(kTextDescription);
     connect(TextErea, &RichTextControl::Change, this, &TextForm::OnTextChange);
     connect(TextErea, &RichTextControl::SelChange, this, &TextForm::OnSelChange);
     recoveryTimer_.setSingleShot(true);
     connect(&recoveryTimer_, &QTimer::timeout, this, &TextForm::writeRecovery);
     Load();
+}
+
+void TextForm::SetCaption(const QString& caption) {
+    setWindowTitle(caption);
+    TextErea->setAccessibleName(caption);
 }
 
 void TextForm::Load() {

@@ -25,7 +25,8 @@ public:
     const QString& Tag() const { return tag_; }
     void SetTag(const QString& key) { tag_ = key; }
     QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The window's title, and the name a screen reader gives its text.
+    void SetCaption(const QString& caption);
 
     // Runs when the window becomes the active document.
     void Activate();

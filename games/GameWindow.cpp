@@ -19,6 +19,17 @@ void GameWindow::follow(cards::Buttons& buttons, QPushButton* first, QPushButton
         Starts->setEnabled(buttons.starts);
         first->setEnabled(buttons.first);
         second->setEnabled(buttons.second);
+        // The keyboard focus stays on a button that can be pressed: a pressed button that is
+        // now disabled hands it to the game's buttons first, then to the start button.
+        QWidget* focus = focusWidget();
+        if (!focus || !focus->isEnabled()) {
+            for (QPushButton* next : {first, second, Starts}) {
+                if (next->isEnabled()) {
+                    next->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+            }
+        }
     };
     buttons.changed = show;
     show();

@@ -15,6 +15,10 @@ protected:
     virtual void closing() = 0;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // Shown, the window takes the keyboard focus once it is on the screen, whether or not the
+    // window manager gives a new window the focus (or there is none).
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool inClose_ = false;

@@ -53,6 +53,7 @@ Version::Version(QWidget* parent)
     image->setGeometry(twips::toRect(this, 0, 240, 735, 765));
     image->setPixmap(QIcon(QStringLiteral(":/icons/app.svg")).pixmap(image->size()));
     image->setAlignment(Qt::AlignCenter);
+    image->setAccessibleName(QStringLiteral("Zephalt Editor のアイコン"));
 
     addLabel(this, "Label1", kProduct, 15.75, Qt::AlignLeft | Qt::AlignVCenter,
              twips::toRect(this, 840, 0, 3255, 375));
@@ -70,4 +71,5 @@ Version::Version(QWidget* parent)
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(kNotes);
     text->setGeometry(twips::toRect(this, 0, 1440, 4215, 615));
+    text->setAccessibleName(QStringLiteral("連絡先"));
 }

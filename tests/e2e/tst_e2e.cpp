@@ -121,6 +121,7 @@ private slots:
     void previewFromTheToolbar();
     void openAFileNamedLikeAnOption();
     void snippetByKeyboardOnly();
+    void toolWindowsTakeTheFocus();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -346,6 +347,45 @@ void TestEndToEnd::snippetByKeyboardOnly() {
     exitThroughTheMenu(main);
     QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
     QCOMPARE(run.process.exitCode(), 0);
+}
+
+void TestEndToEnd::toolWindowsTakeTheFocus() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs an X display (run under xvfb-run)");
+    }
+    // No window manager here gives a new window the focus: each tool window takes it itself.
+    QTemporaryDir dir;
+    Editor run(dir.path());
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    xdotool({"type", "--delay", "40", "abc"});
+    const struct {
+        QStringList keys;
+        QString title;
+    } windows[] = {
+        {{"alt+k", "Return"}, QStringLiteral("検 索")},
+        {{"alt+k", "Down", "Return"}, QStringLiteral("置 換")},
+        {{"alt+e", "Up", "Return"}, QStringLiteral("ソース取得")},
+        {{"alt+v", "Down", "Down", "Down", "Down", "Return"}, QStringLiteral("Black Jack")},
+        {{"alt+v", "Down", "Down", "Down", "Down", "Down", "Return"}, QStringLiteral("High")},
+    };
+    for (const auto& window : windows) {
+        xdotool({"windowfocus", "--sync", main});
+        QTest::qWait(300);
+        keys({window.keys.first()});
+        keys(window.keys.mid(1));
+        const QString shown = waitForWindow(window.title);
+        QVERIFY2(!shown.isEmpty(), qPrintable(window.title));
+        QVERIFY2(QTest::qWaitFor([&] { return xdotool({"getwindowfocus"}) == shown; }, 5000),
+                 qPrintable(window.title + " did not take the keyboard focus"));
+        keys({"Escape"});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return xdotool({"search", "--onlyvisible", "--name", window.title}).isEmpty();
+            },
+            5000));
+    }
+    run.process.kill();
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -68,6 +68,7 @@ private slots:
     void neverWritesIntoAFileStillLoading();
     void lastDocumentClosedEndsQuietly();
     void realTimersPlayWholeGames();
+    void playedByKeyboardKeepTheFocus();
 };
 
 void TestGames::blackJackDeals_data() {
@@ -503,6 +504,50 @@ void TestGames::realTimersPlayWholeGames() {
     QTest::mouseClick(highLow->High, Qt::LeftButton);
     QVERIFY(f.editor()->Text().endsWith(kEnd));
     QCOMPARE(f.panel(5), QString("High & Lowが終了しました。"));
+    highLow->close();
+}
+
+void TestGames::playedByKeyboardKeepTheFocus() {
+    // Each press of Space leaves the keyboard focus on a button that can be pressed next.
+    Table t;
+    for (const auto& [card, kinds] :
+         {std::pair{1, 13}, {2, 10}, {3, 10}, {1, 10}, {9, 13}, {1, 20}}) {
+        t.chance.values.enqueue(ScriptedChance::drawing(card, kinds));
+    }
+    auto* blackJack = t.make<BlackJack>();
+    blackJack->show();
+    blackJack->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(blackJack));
+    const auto press = [](QWidget* window) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    };
+    blackJack->Starts->setFocus();
+    press(blackJack);
+    t.timers.advance(3100);
+    QCOMPARE(blackJack->focusWidget(), blackJack->hit);
+    press(blackJack);
+    t.timers.advance(100);
+    QCOMPARE(blackJack->focusWidget(), blackJack->hit);
+    QTest::keyClick(blackJack->hit, Qt::Key_Tab);
+    QCOMPARE(blackJack->focusWidget(), blackJack->stand);
+    press(blackJack);
+    t.timers.advance(25000);
+    QVERIFY(t.f.editor()->Text().endsWith(kEnd));
+    QCOMPARE(blackJack->focusWidget(), blackJack->Starts);
+    blackJack->close();
+
+    t.chance.values << ScriptedChance::drawing(7, 13) << ScriptedChance::drawing(12, 13);
+    auto* highLow = t.make<HighLow>();
+    highLow->show();
+    highLow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(highLow));
+    highLow->Starts->setFocus();
+    press(highLow);
+    t.timers.advance(3000);
+    QCOMPARE(highLow->focusWidget(), highLow->High);
+    press(highLow);
+    QVERIFY(t.f.editor()->Text().endsWith(kEnd));
+    QCOMPARE(highLow->focusWidget(), highLow->Starts);
     highLow->close();
 }
 

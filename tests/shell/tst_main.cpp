@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -345,6 +346,18 @@ void TestMain::screenReadersSeeTheTexts() {
         rowSeen = rowSeen || list->child(i)->text(QAccessible::Name) == QString("新規(1)");
     }
     QVERIFY(rowSeen);
+    // The text of each document is named by its caption and says what it is.
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(f.editor());
+    QCOMPARE(text->text(QAccessible::Name), QString("新規(1)"));
+    QVERIFY(text->text(QAccessible::Description).contains("F6"));
+    f.choose("NewPages");
+    QCOMPARE(name(f.editor()), QString("新規(2)"));
+    f.m().renameDocument(f.active(), "letter.txt");
+    QCOMPARE(name(f.editor()), QString("letter.txt"));
+    // The about box's picture and its text have names.
+    Version box;
+    QVERIFY(!name(box.findChild<QLabel*>("Image1")).isEmpty());
+    QVERIFY(!name(box.findChild<QPlainTextEdit*>("Text1")).isEmpty());
 }
 
 void TestMain::qtTextsAreJapanese() {

@@ -208,6 +208,7 @@ private slots:
     void writeFailureIsReported();
     void missingBrowserIsReported();
     void mainWindowCloseTakesThePreview();
+    void tabLeavesThePageForReview();
 };
 
 void TestPreview::showsTheSavedPageWithItsPicture() {
@@ -756,6 +757,39 @@ void TestPreview::mainWindowCloseTakesThePreview() {
     QVERIFY(t.f.m().close());
     QVERIFY(!t.viewer() || !t.viewer()->isVisible());
     QVERIFY(!QFile::exists(written));
+}
+
+void TestPreview::tabLeavesThePageForReview() {
+    // By keyboard: Tab goes through the page's links, then out of the page to the status text
+    // and 再表示, in the order they are seen.
+    PreviewFixture t;
+    t.openFile("index.html", page("Keys", "<a href=\"#one\">one</a> <a href=\"#two\">two</a>"));
+    QVERIFY(t.showAndLoad("Keys"));
+    Viewer* viewer = t.viewer();
+    viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    t.view()->setFocus();
+    const auto tab = [&](Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+    };
+    for (int i = 0; i < 2; ++i) {
+        tab();
+    }
+    QTRY_COMPARE(t.js("document.activeElement.textContent").toString(), QString("two"));
+    tab();
+    QTRY_COMPARE(QApplication::focusWidget(), viewer->State);
+    tab();
+    QCOMPARE(QApplication::focusWidget(), viewer->ReView);
+    // Space there shows the document again, as a click does.
+    t.f.editor()->SetText(QString::fromUtf8(page("Again", "")));
+    QTest::keyClick(viewer->ReView, Qt::Key_Space);
+    QVERIFY(t.waitTitle("Again"));
+    QCOMPARE(QApplication::focusWidget(), viewer->ReView);
+    // And back into the page.
+    tab(Qt::ShiftModifier);
+    tab(Qt::ShiftModifier);
+    QTRY_VERIFY(t.view()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == t.view());
 }
 
 int main(int argc, char** argv) {
