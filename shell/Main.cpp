@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,13 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     buildFocusKeys();
     Bar1 = new StatusPanels(this);
     setStatusBar(Bar1);
+    // The clock's panel shows its whole text in the locale's date format (some are wider than
+    // the panel's own width).
+    QStringList clockTexts;
+    for (int month = 1; month <= 12; ++month) {
+        clockTexts << clockText(QDateTime(QDate(2028, month, 28), QTime(23, 58, 58)));
+    }
+    Bar1->fitPanelTo(4, clockTexts);
 
     registry_ = new DocumentRegistry(
         TabList, DocumentList,
@@ -405,10 +413,14 @@ void Main::startUp() {
     FileControl::NewDocument(*this);
 }
 
+QString Main::clockText(const QDateTime& time) {
+    // The locale's short date (the system's, unless the program chose another).
+    return QLocale().toString(time.date(), QLocale::ShortFormat) + u' ' +
+           time.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
 void Main::tick() {
-    const QDateTime now = clock_.now();
-    setPanel(4, QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' +
-                    now.time().toString(QStringLiteral("HH:mm:ss")));
+    setPanel(4, clockText(clock_.now()));
 }
 
 Main::Widths Main::layoutWidths(int outerWidthTwips) {

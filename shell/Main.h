@@ -10,6 +10,7 @@
 #include "platform/Chance.h"
 #include "web/Nvc.h"
 
+class QDateTime;
 class Clock;
 class DocumentRegistry;
 class InputSupport;
@@ -118,6 +119,8 @@ private:
     void bindCommands();
     void startUp();
     void tick();
+    // Panel 4's text at that time.
+    static QString clockText(const QDateTime& time);
     void onSubWindowActivated(QMdiSubWindow* window);
     void focusDocument(TextForm* form);
     void onDocumentRowSelected();

@@ -1,5 +1,6 @@
 #include "shell/StatusPanels.h"
 
+#include <QEvent>
 #include <QLabel>
 
 #include "platform/Twips.h"
@@ -9,20 +10,26 @@ namespace {
 constexpr std::array<int, 4> kFixedWidths = {2055, 1095, 1935, 1995};
 }  // namespace
 
-StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
+StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent), row_(new QWidget(this)) {
     setObjectName(QStringLiteral("Bar1"));
     setSizeGripEnabled(false);
+    // The row asks for no width of its own: the window's width is the user's to choose.
+    row_->setObjectName(QStringLiteral("Panels"));
+    row_->setMinimumWidth(0);
+    row_->installEventFilter(this);
+    addWidget(row_, 1);
     for (int i = 0; i < 5; ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(row_);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         panels_[i] = label;
-        addWidget(label, i == 4 ? 1 : 0);
         if (i < 4) {
-            setPanelWidth(i + 1, kFixedWidths[i]);
+            widths_[i] = twips::toPixels(kFixedWidths[i], this);
         }
     }
+    row_->setFixedHeight(panels_[0]->sizeHint().height());
+    placePanels();
 }
 
 QLabel* StatusPanels::label(int number) const {
@@ -41,7 +48,44 @@ QString StatusPanels::panel(int number) const {
 }
 
 void StatusPanels::setPanelWidth(int number, int widthTwips) {
-    if (QLabel* l = label(number)) {
-        l->setFixedWidth(twips::toPixels(widthTwips, this));
+    if (label(number)) {
+        widths_[number - 1] = twips::toPixels(widthTwips, this);
+        placePanels();
+    }
+}
+
+void StatusPanels::fitPanelTo(int number, const QStringList& texts) {
+    QLabel* l = label(number);
+    if (!l) {
+        return;
+    }
+    // The text's width, the frame on either side and the label's indent (half an "x" each
+    // side, as a framed label has it).
+    const QFontMetrics metrics = l->fontMetrics();
+    int widest = 0;
+    for (const QString& text : texts) {
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int needed = widest + 2 * l->frameWidth() + metrics.horizontalAdvance(u'x') + 2;
+    widths_[number - 1] = std::max(widths_[number - 1], needed);
+    placePanels();
+}
+
+bool StatusPanels::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == row_ && event->type() == QEvent::Resize) {
+        placePanels();
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void StatusPanels::placePanels() {
+    // From the left, each at its width while there is room; the rest is cut off at the right.
+    const int room = row_->width();
+    const int height = row_->height();
+    constexpr int kGap = 2;
+    int x = 0;
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i]->setGeometry(x, 0, std::clamp(room - x, 0, widths_[i]), height);
+        x += widths_[i] + kGap;
     }
 }

@@ -17,6 +17,7 @@
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
 #include "platform/Translations.h"
+#include "platform/Twips.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
 
@@ -49,6 +50,10 @@ private slots:
     void screenReadersSeeTheTexts();
     void qtTextsAreJapanese();
     void f6MovesBetweenTheTextAndThePanels();
+    void narrowWindows_data();
+    void narrowWindows();
+    void clockShowsWholeInEveryLocale_data();
+    void clockShowsWholeInEveryLocale();
 };
 
 void TestMain::startUpShowsTheFirstDocument() {
@@ -194,7 +199,7 @@ void TestMain::layoutFollowsTheWindowWidth() {
     QCOMPARE(w.tabList, 1800);
     QCOMPARE(w.panel5, 1400);
     MainFixture f;
-    f.m().resize(900, 500);
+    f.m().resize(1400, 500);
     QApplication::processEvents();
     const int outer = f.m().frameGeometry().width();
     const double dpi = f.m().logicalDpiX();
@@ -418,6 +423,81 @@ void TestMain::f6MovesBetweenTheTextAndThePanels() {
     press(Qt::CTRL | Qt::Key_Tab);
     QCOMPARE(f.active()->TextErea, text);
     QCOMPARE(second->Text(), QString());
+}
+
+void TestMain::narrowWindows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sidePanels");  // the document list and the input support shown
+    QTest::newRow("a 1024 px screen") << 1000 << false;
+    QTest::newRow("400 px") << 400 << false;
+    QTest::newRow("600 px, both side panels") << 600 << true;
+}
+
+void TestMain::narrowWindows() {
+    QFETCH(int, width);
+    QFETCH(bool, sidePanels);
+    MainFixture f;
+    // The size the window opens at is its design's.
+    QCOMPARE(f.m().size(), QSize(twips::toPixels(8835, &f.m()), twips::toPixels(4995, &f.m())));
+    if (sidePanels) {
+        f.choose("ListView");
+        f.choose("Sien");
+    }
+    f.m().resize(width, 500);
+    QApplication::processEvents();
+    QCOMPARE(f.m().width(), width);
+    QVERIFY(f.m().minimumSizeHint().width() <= width);
+    // The panels keep their widths from the left while they fit, and are cut off from the
+    // right: panel 5 first, then 4, and so on; the bar is never wider than the window.
+    StatusPanels* bar = f.m().Bar1;
+    QVERIFY(bar->width() <= width);
+    const int room = bar->label(1)->parentWidget()->width();
+    const double dpi = f.m().logicalDpiX();
+    // (Panel 4, the clock, may be wider than its design in this locale.)
+    const int widths[] = {2055, 1095, 1935};
+    int x = 0;
+    for (int number = 1; number <= 3; ++number) {
+        const QRect panel = bar->label(number)->geometry();
+        const int full = qRound(widths[number - 1] * dpi / 1440.0);
+        QCOMPARE(panel.x(), x);
+        QCOMPARE(panel.width(), std::clamp(room - x, 0, full));
+        x += full + 2;
+    }
+    QCOMPARE(bar->label(4)->x(), x);
+    for (int number = 4; number <= 5; ++number) {
+        const QRect panel = bar->label(number)->geometry();
+        QVERIFY(panel.width() == 0 || panel.x() + panel.width() <= room);
+    }
+    if (width == 400) {
+        QCOMPARE(bar->label(5)->width(), 0);
+    }
+}
+
+void TestMain::clockShowsWholeInEveryLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+void TestMain::clockShowsWholeInEveryLocale() {
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    {
+        MainFixture f;
+        f.clock.time = QDateTime(QDate(2026, 9, 28), QTime(23, 58, 58));
+        const QString expected =
+            locale.toString(QDate(2026, 9, 28), QLocale::ShortFormat) + " 23:58:58";
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel(4), expected, 1000);
+        QLabel* clock = f.m().Bar1->label(4);
+        QVERIFY2(
+            clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(expected),
+            qPrintable(
+                QStringLiteral("%1 px for %2").arg(clock->contentsRect().width()).arg(expected)));
+        // The other panels keep their widths.
+        QCOMPARE(f.m().Bar1->label(1)->width(), qRound(2055 * f.m().logicalDpiX() / 1440.0));
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 ZEPHALT_TEST_MAIN(TestMain)
