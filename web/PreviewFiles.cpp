@@ -48,8 +48,12 @@ QString PreviewFiles::folderFor(const QString& documentPath) const {
     if (!documentPath.isEmpty()) {
         return QFileInfo(documentPath).absolutePath();
     }
+    // The program's folder only when it is the user's own: root may write anywhere, but a
+    // system install's folder (or another user's) is not the place for the user's pages.
     const QByteArray program = fileio::encodeName(places_.programFolder);
-    if (!places_.programFolder.isEmpty() && ::access(program.constData(), W_OK | X_OK) == 0) {
+    struct stat folder {};
+    if (!places_.programFolder.isEmpty() && ::stat(program.constData(), &folder) == 0 &&
+        folder.st_uid == ::geteuid() && ::access(program.constData(), W_OK | X_OK) == 0) {
         return places_.programFolder;
     }
     return userFolder();

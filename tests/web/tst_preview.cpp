@@ -355,10 +355,20 @@ void TestPreview::switchingDocumentsRemovesOnlyWhatWasWritten() {
 }
 
 void TestPreview::neverSavedDocuments() {
-    // The program's folder when it can be written; the user's own folder otherwise.
-    QTemporaryDir program, user;
-    for (const bool writable : {true, false}) {
-        const QString programFolder = writable ? program.path() : program.path() + "/missing";
+    // The program's folder when it is the user's own and can be written; the user's own folder
+    // otherwise (a system install's folder, which root could write to, is not the user's).
+    QTemporaryDir program, user, others;
+    QVERIFY(QDir().mkpath(others.filePath("theirs")));
+    const QString theirs = others.filePath("theirs");
+    ::chmod(QFile::encodeName(theirs).constData(), 0777);
+    const bool anotherOwner =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0;
+    for (const QString& programFolder : {program.path(), program.path() + "/missing", theirs}) {
+        if (programFolder == theirs && !anotherOwner) {
+            qWarning("not root: a program folder of another user's is not checked");
+            continue;
+        }
+        const bool writable = programFolder == program.path();
         const QString userFolder = QDir(user.path()).filePath("zephalt-editor");
         PreviewFiles files({programFolder, userFolder, QString()});
         QString failed, error;
