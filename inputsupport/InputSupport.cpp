@@ -15,6 +15,7 @@
 #include "document/Workspace.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
+#include "platform/DataFiles.h"
 #include "platform/Prompter.h"
 
 namespace {
@@ -60,7 +61,7 @@ InputSupport::InputSupport(Workspace& workspace, QWidget* panel, QComboBox* lang
 InputSupport::~InputSupport() = default;
 
 QString InputSupport::defaultTemplateRoot() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("template"));
+    return datafiles::locate(QStringLiteral("template"));
 }
 
 QString InputSupport::languageFolder() const {

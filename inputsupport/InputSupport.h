@@ -22,7 +22,8 @@ public:
                  QTimer* scanTimer, QObject* parent = nullptr);
     ~InputSupport() override;
 
-    // The folder that holds the language folders: "template" beside the executable.
+    // The folder that holds the language folders: "template" beside the executable, or in the
+    // installed data folder.
     static QString defaultTemplateRoot();
     void setTemplateRoot(const QString& root) { templateRoot_ = root; }
 

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-webengine-dev libqt6webenginewidgets6
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth xdotool libxdamage-dev libxtst-dev
-  poppler-utils
+  poppler-utils appstream desktop-file-utils
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "document/TextForm.h"
 #include "document/WholeDocument.h"
 #include "files/FileControl.h"
+#include "platform/DataFiles.h"
 #include "platform/Prompter.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/Main.h"
@@ -94,7 +95,7 @@ void TabView(Main& main) {
 void Readme(Main& main) {
     QString path = QDir::current().absoluteFilePath(kReadmeName);
     if (!QFileInfo::exists(path)) {
-        path = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(kReadmeName);
+        path = datafiles::locate(kReadmeName);
     }
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         main.prompter().message(&main, kReadmeMissing, kWarningTitle, Prompter::Icon::Exclamation,

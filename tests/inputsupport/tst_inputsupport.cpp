@@ -14,6 +14,7 @@
 #include "../support/TestHome.h"
 #include "files/encoding/TextEncoding.h"
 #include "inputsupport/InputSupport.h"
+#include "platform/DataFiles.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ private slots:
     void insert();
     void insertWithoutDocumentBeeps();
     void shippedTemplatesAreThere();
+    void dataIsFoundBesideOrInstalled();
     void languageBoxOffersItsThreeOnly();
     void screenReaderNamesAndTogglesThePanel();
 
@@ -228,6 +230,20 @@ void TestInputSupport::insertWithoutDocumentBeeps() {
     f.m().inputSupport().Insert("missing");
     QCOMPARE(f.prompter.asked.last().title, QString("警告"));
     QCOMPARE(f.editor()->Text(), QString());
+}
+
+void TestInputSupport::dataIsFoundBesideOrInstalled() {
+    // A build keeps the data beside the program; an install in the data folder, found from the
+    // program's own folder.
+    QTemporaryDir prefix;
+    const QString program = prefix.filePath("lib/zephalt");
+    const QString data = QDir::cleanPath(program + "/" ZEPHALT_DATA_FROM_PROGRAM);
+    QVERIFY(data.startsWith(prefix.path()) && !data.startsWith(program));
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(data + "/template/HTML"));
+    QCOMPARE(datafiles::locate(program, "template"), data + "/template");
+    QCOMPARE(datafiles::locate(program, "Readme.txt"), program + "/Readme.txt");  // nowhere
+    QVERIFY(QDir().mkpath(program + "/template"));
+    QCOMPARE(datafiles::locate(program, "template"), program + "/template");
 }
 
 void TestInputSupport::shippedTemplatesAreThere() {
