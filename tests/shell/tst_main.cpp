@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -54,6 +56,7 @@ private slots:
     void narrowWindows();
     void clockShowsWholeInEveryLocale_data();
     void clockShowsWholeInEveryLocale();
+    void toolbarPicturesNeedNoFont();
 };
 
 void TestMain::startUpShowsTheFirstDocument() {
@@ -498,6 +501,34 @@ void TestMain::clockShowsWholeInEveryLocale() {
         QCOMPARE(f.m().Bar1->label(1)->width(), qRound(2055 * f.m().logicalDpiX() / 1440.0));
     }
     QLocale::setDefault(QLocale::system());
+}
+
+void TestMain::toolbarPicturesNeedNoFont() {
+    // The pictures look the same whatever face the locale's fonts give "serif" and "sans-serif"
+    // (under ja_JP a Japanese one): they are drawn, not written.
+    const auto render = [](const QString& path) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QIcon(path).paint(&painter, image.rect());
+        return image;
+    };
+    const QStringList pictures = QDir(":/icons").entryList({"*.svg"});
+    QVERIFY(pictures.contains("bold.svg") && pictures.contains("font.svg"));
+    QList<QImage> before;
+    for (const QString& name : pictures) {
+        before << render(":/icons/" + name);
+    }
+    for (const char* family : {"serif", "sans-serif"}) {
+        QFont::insertSubstitution(family, "IPAGothic");
+    }
+    QPixmapCache::clear();
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        QVERIFY2(render(":/icons/" + pictures[i]) == before[i], qPrintable(pictures[i]));
+    }
+    for (const char* family : {"serif", "sans-serif"}) {
+        QFont::removeSubstitutions(family);
+    }
 }
 
 ZEPHALT_TEST_MAIN(TestMain)
