@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
         installJapaneseQtTexts();
         return answer(commandline::parse(arguments(argc, argv)));
     }
+    // The browser engine of the preview is loaded later, from a library of its own: it shares
+    // the application's OpenGL contexts, which must be asked for before the application starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Nor does it print its set-up on every first preview.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication app(argc, argv);
     setNames();
     QFont uiFont = QApplication::font();

@@ -53,8 +53,10 @@ void keys(const QStringList& names) {
 // The editor as a child process with a home of its own.
 struct Editor {
     QProcess process;
+    // channels: ForwardedOutputChannel keeps standard error for the test to read.
     explicit Editor(const QString& home, const QStringList& files = {},
-                    const QString& workingDirectory = QString()) {
+                    const QString& workingDirectory = QString(),
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         // Its folders under that home, whatever the test itself was given.
@@ -69,7 +71,7 @@ struct Editor {
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    QStringLiteral("detect_leaks=0:new_delete_type_mismatch=0"));
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(channels);
         process.setWorkingDirectory(workingDirectory);
         process.start(QStringLiteral(ZEPHALT_EXECUTABLE), files);
     }
@@ -246,7 +248,7 @@ void TestEndToEnd::previewFromTheToolbar() {
     const auto listing = [&] {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     };
-    Editor run(dir.path(), {page});
+    Editor run(dir.path(), {page}, QString(), QProcess::ForwardedOutputChannel);
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
     // The last toolbar button, HTMLプレビュ: its centre in the main window (Fusion style, 16 px
@@ -284,6 +286,16 @@ void TestEndToEnd::previewFromTheToolbar() {
     QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
     QCOMPARE(run.process.exitCode(), 0);
     QCOMPARE(listing(), QStringList({"index.html"}));
+    // Nothing on standard error but what this machine brings: the engine's own log lines
+    // ("[pid:tid:…]", its graphics without a GPU under Xvfb) and, as root, its sandbox off.
+    QStringList said;
+    for (const QString& line : QString::fromLocal8Bit(run.process.readAllStandardError())
+                                   .split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u'[') && line != QLatin1String("Sandboxing disabled by user.")) {
+            said << line;
+        }
+    }
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
 }
 
 void TestEndToEnd::openAFileNamedLikeAnOption() {
