@@ -111,11 +111,23 @@ void exitThroughTheMenu(const QString& main) {
     keys({"Up"});
     keys({"Return"});
 }
+
+// Leaves through the file menu, with nothing left to ask: whether the program ended normally.
+bool endsFromTheMenu(QProcess& editor, const QString& main) {
+    exitThroughTheMenu(main);
+    return (editor.state() == QProcess::NotRunning || editor.waitForFinished(15000)) &&
+           editor.exitStatus() == QProcess::NormalExit && editor.exitCode() == 0;
+}
 }  // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
+    void init() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X display (run under xvfb-run)");
+        }
+    }
     void typeAndSaveThroughTheDialog();
     void pasteATableFromTheClipboard();
     void unsavedWorkSurvivesTheEnd_data();
@@ -127,9 +139,6 @@ private slots:
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     QTemporaryDir dir;
     Editor run(dir.path());
     QProcess& editor = run.process;
@@ -146,17 +155,10 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
              QByteArray("Hello Zephalt\nsecond line"));
 
     // The document is saved: leaving asks nothing and the program ends.
-    exitThroughTheMenu(main);
-    QVERIFY2(editor.state() == QProcess::NotRunning || editor.waitForFinished(15000),
-             "the editor did not end from its file menu");
-    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(endsFromTheMenu(editor, main), "the editor did not end from its file menu");
 }
 
 void TestEndToEnd::pasteATableFromTheClipboard() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     // A browser's copy of a table with an image, owned by another program.
     QProcess owner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -178,9 +180,7 @@ void TestEndToEnd::pasteATableFromTheClipboard() {
     keys({"ctrl+v"});
     QCOMPARE(saveAs(dir.filePath(QStringLiteral("pasted.txt"))),
              QStringLiteral("価格表\n品名\t価格\nりんご\t120").toUtf8());
-    exitThroughTheMenu(main);
-    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
-    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY(endsFromTheMenu(run.process, main));
     owner.kill();
     owner.waitForFinished();
 }
@@ -192,9 +192,6 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd_data() {
 }
 
 void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     QFETCH(bool, kill);
     QTemporaryDir dir;
     {
@@ -223,19 +220,13 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
     QVERIFY(!main.isEmpty());
     QCOMPARE(saveAs(dir.filePath(QStringLiteral("restored.txt"))), QByteArray("never saved"));
     // Nothing is left unsaved: the program ends without a question and leaves nothing behind.
-    exitThroughTheMenu(main);
-    QVERIFY(second.process.state() == QProcess::NotRunning ||
-            second.process.waitForFinished(15000));
-    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(endsFromTheMenu(second.process, main));
     QCOMPARE(QDir(dir.filePath(".local/state/zephalt-editor"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
 }
 
 void TestEndToEnd::previewFromTheToolbar() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("index.html"));
     {
@@ -282,9 +273,7 @@ void TestEndToEnd::previewFromTheToolbar() {
                  byEsc ? "Esc in the preview closes it" : "the toolbar button hides the preview");
         QCOMPARE(listing(), QStringList({"index.html"}));
     }
-    exitThroughTheMenu(main);
-    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
-    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY(endsFromTheMenu(run.process, main));
     QCOMPARE(listing(), QStringList({"index.html"}));
     // Nothing on standard error but what this machine brings: the engine's own log lines
     // ("[pid:tid:…]", its graphics without a GPU under Xvfb) and, as root, its sandbox off.
@@ -299,9 +288,6 @@ void TestEndToEnd::previewFromTheToolbar() {
 }
 
 void TestEndToEnd::openAFileNamedLikeAnOption() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("-x"));
     {
@@ -322,15 +308,10 @@ void TestEndToEnd::openAFileNamedLikeAnOption() {
         return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
     };
     QVERIFY(QTest::qWaitFor([&] { return bytes() == "Adash"; }, 10000));
-    exitThroughTheMenu(main);
-    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
-    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY(endsFromTheMenu(run.process, main));
 }
 
 void TestEndToEnd::snippetByKeyboardOnly() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     QTemporaryDir dir;
     Editor run(dir.path());
     const QString main = focusedMainWindow();
@@ -356,15 +337,10 @@ void TestEndToEnd::snippetByKeyboardOnly() {
         expected += '\n';
     }
     QCOMPARE(saveAs(dir.filePath(QStringLiteral("snippet.html"))), expected + "end");
-    exitThroughTheMenu(main);
-    QVERIFY(run.process.state() == QProcess::NotRunning || run.process.waitForFinished(15000));
-    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY(endsFromTheMenu(run.process, main));
 }
 
 void TestEndToEnd::toolWindowsTakeTheFocus() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QSKIP("needs an X display (run under xvfb-run)");
-    }
     // No window manager here gives a new window the focus: each tool window takes it itself.
     QTemporaryDir dir;
     Editor run(dir.path());
