@@ -12,6 +12,11 @@ namespace {
 constexpr qreal kUnbounded = 1e7;
 // Characters from which a paragraph keeps its shaped glyphs.
 constexpr int kLongBlock = 4096;
+// Blocks that keep theirs because they were shown or asked about lately: many screenfuls (a
+// page step asks about more blocks than it shows), up to a bound on their characters (a shaped
+// character takes some 40 bytes).
+constexpr qsizetype kShapedNearBlocks = 4096;
+constexpr qsizetype kShapedNearCharacters = 1 << 20;
 }  // namespace
 
 ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
@@ -23,10 +28,40 @@ QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
         // Shaped once and kept while shown: the caret, the selection and the painting would
         // shape a long paragraph again each (seconds for one of 100 000 formatting runs).
         block.layout()->setCacheEnabled(true);
+    } else {
+        keepShapedWhileNear(block);
     }
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
     align(block);
     return rect;
+}
+
+void ParagraphLayout::keepShapedWhileNear(const QTextBlock& block) const {
+    // Laid out for a repaint, the caret or a page step, a block would be shaped for its lines,
+    // let its glyphs go, and be shaped again for the caret's place and again to be painted:
+    // the blocks asked about lately keep theirs. The oldest of them let theirs go.
+    QTextLayout* layout = block.layout();
+    if (layout->cacheEnabled()) {
+        return;
+    }
+    layout->setCacheEnabled(true);
+    shapedNear_.append({block.position(), block.length()});
+    shapedNearCharacters_ += block.length();
+    while (shapedNear_.size() > kShapedNearBlocks ||
+           shapedNearCharacters_ > kShapedNearCharacters) {
+        const auto [start, length] = shapedNear_.takeFirst();
+        shapedNearCharacters_ -= length;
+        const QTextBlock oldest = document()->findBlock(start);
+        if (oldest.isValid() && oldest != block && oldest.length() <= kLongBlock &&
+            (shaped_.isNull() || oldest != shaped_.block()) && oldest.layout()->cacheEnabled()) {
+            // An empty layout without the cache lets the glyphs go; the block is laid out again
+            // when it is shown.
+            QTextLayout* old = oldest.layout();
+            old->setCacheEnabled(false);
+            old->beginLayout();
+            old->endLayout();
+        }
+    }
 }
 
 void ParagraphLayout::keepShaped(const QTextBlock& block) {
@@ -77,6 +112,17 @@ void ParagraphLayout::align(const QTextBlock& block) const {
 
 void ParagraphLayout::documentChanged(int from, int removed, int added) {
     pieces_.changed(*document(), from, removed, added);
+    // The blocks that keep their glyphs move with the text; those whose start went are gone.
+    shapedNear_.removeIf([&](const std::pair<int, int>& near) {
+        const bool gone = near.first > from && near.first < from + removed;
+        shapedNearCharacters_ -= gone ? near.second : 0;
+        return gone;
+    });
+    for (auto& [start, length] : shapedNear_) {
+        if (start > from) {
+            start += added - removed;
+        }
+    }
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});

@@ -51,9 +51,14 @@ private:
     void countStaleRows() const;
     void countRows(const QTextBlock& block) const;
     bool fitsOneRow(const QTextBlock& block) const;
+    void keepShapedWhileNear(const QTextBlock& block) const;
 
     paragraphs::Index pieces_;
     QTextCursor shaped_;
+    // The blocks that keep their shaped glyphs because they were asked about lately (their
+    // starts and lengths when they were), the latest last, and their characters.
+    mutable QList<std::pair<int, int>> shapedNear_;
+    mutable qsizetype shapedNearCharacters_ = 0;
     qreal viewWidth_ = 0;
     // Character advances, measured once each, in the font of each character format.
     struct Face {

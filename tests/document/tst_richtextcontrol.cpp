@@ -103,6 +103,8 @@ Q_DECLARE_METATYPE(QList<Edit>)
 class TestRichTextControl : public QObject {
     Q_OBJECT
 private slots:
+    void shapedGlyphsStayNearTheView_data();
+    void shapedGlyphsStayNearTheView();
     void preeditIsMarkedWhole_data();
     void preeditIsMarkedWhole();
     void textUsesCrLf_data();
@@ -1006,6 +1008,66 @@ QBrush backgroundAt(const QTextLayout& layout, int at) {
     return brush;
 }
 }  // namespace
+
+void TestRichTextControl::shapedGlyphsStayNearTheView_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("length");
+    QTest::newRow("many short lines: bounded by blocks") << 6000 << 30;
+    QTest::newRow("long lines: bounded by characters") << 1500 << 1000;
+}
+
+void TestRichTextControl::shapedGlyphsStayNearTheView() {
+    // Blocks shown or asked about keep their shaped glyphs (a page step would shape each three
+    // times), within a bound, whatever has been scrolled through and edited.
+    QFETCH(int, lines);
+    QFETCH(int, length);
+    QStringList text;
+    for (int i = 0; i < lines; ++i) {
+        text << QStringLiteral("%1 ").arg(i).leftJustified(length, u'あ');
+    }
+    RichTextControl control;
+    control.SetText(text.join("\r\n"));
+    control.resize(400, 300);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    control.setFocus();
+    const auto kept = [&] {
+        std::pair<int, qsizetype> blocks{0, 0};
+        for (QTextBlock b = control.document()->begin(); b.isValid(); b = b.next()) {
+            if (b.layout()->cacheEnabled()) {
+                ++blocks.first;
+                blocks.second += b.length();
+            }
+        }
+        return blocks;
+    };
+    const auto shownKeeps = [&] {
+        QApplication::processEvents();
+        const QTextBlock top = control.cursorForPosition(QPoint(5, 5)).block();
+        return top.layout()->cacheEnabled() &&
+               control.textCursor().block().layout()->cacheEnabled();
+    };
+    const auto pageThrough = [&](Qt::Key key) {
+        for (int i = 0; i < lines / 10; ++i) {
+            QTest::keyClick(&control, key);
+        }
+    };
+    pageThrough(Qt::Key_PageDown);
+    QVERIFY(shownKeeps());
+    QVERIFY2(kept().first <= 4096 + 2 && kept().second <= (1 << 20) + 2 * length,
+             qPrintable(
+                 QStringLiteral("%1 blocks, %2 characters").arg(kept().first).arg(kept().second)));
+    // Lines added above and some taken away: the blocks that keep glyphs move with the text.
+    control.SetSelStart(0);
+    control.SetSelText(text.mid(0, 300).join("\r\n") + "\r\n");
+    control.SetSelStart(control.TextLength() / 2);
+    control.SetSelLength(length * 50);
+    control.SetSelText(QString());
+    pageThrough(Qt::Key_PageUp);
+    QVERIFY(shownKeeps());
+    QVERIFY(kept().first <= 4096 + 2 && kept().second <= (1 << 20) + 2 * length);
+    QCOMPARE(control.LineFromPosition(control.SelStart()), 0);
+}
 
 void TestRichTextControl::preeditIsMarkedWhole_data() {
     QTest::addColumn<QString>("family");  // "" for the text font, ＭＳ Ｐゴシック 9 pt
