@@ -379,14 +379,34 @@ QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec,
 // 13 (0x87), NEC-selected IBM extensions (0xED, 0xEE) and IBM extensions (0xFA to 0xFC); EUC-JP's
 // JIS X 0212 (0x8F) and NEC row 13 (0xAD).
 bool hasAlternateSpellings(const QByteArray& bytes, const QByteArray& codec) {
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const int length = japaneseSequenceLength(bytes, i, codec);
-        if (length > 1 && (codec == kCp932 ? (c == 0x87 || c == 0xED || c == 0xEE || c >= 0xFA)
-                                           : (c == 0x8F || c == 0xAD))) {
+    // The lead bytes of the characters spelt two ways, walking whole characters (a trail byte
+    // may have the same value). One pass, the codec decided once: files of megabytes go through.
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (codec == kCp932) {
+        for (qsizetype i = 0; i < size;) {
+            const unsigned char c = b[i];
+            if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+                ++i;
+                continue;
+            }
+            if (c == 0x87 || c == 0xED || c == 0xEE || c >= 0xFA) {
+                return true;
+            }
+            i += 2;
+        }
+        return false;
+    }
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c == 0x8F || c == 0xAD) {
             return true;
         }
-        i += length;
+        i += 2;
     }
     return false;
 }

@@ -41,16 +41,27 @@ void Encoder::append(QStringView input) {
     QStringView text = input;
     if (cp932_) {
         // The characters Windows writes through their full-width twins.
-        static const QHash<char16_t, char16_t> oneWay = {{0x301C, 0xFF5E}, {0x2212, 0xFF0D},
-                                                         {0x2016, 0x2225}, {0x00A2, 0xFFE0},
-                                                         {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+        const auto twin = [](char16_t c) -> char16_t {
+            switch (c) {
+                case 0x301C:
+                    return 0xFF5E;
+                case 0x2212:
+                    return 0xFF0D;
+                case 0x2016:
+                    return 0x2225;
+                case 0x00A2:
+                    return 0xFFE0;
+                case 0x00A3:
+                    return 0xFFE1;
+                case 0x00AC:
+                    return 0xFFE2;
+                default:
+                    return cp932ControlToIcu(c);
+            }
+        };
         scratch_ = input.toString();
         for (QChar& c : scratch_) {
-            if (const auto it = oneWay.constFind(c.unicode()); it != oneWay.cend()) {
-                c = QChar(*it);
-            } else {
-                c = QChar(cp932ControlToIcu(c.unicode()));
-            }
+            c = QChar(twin(c.unicode()));
         }
         text = scratch_;
     }
@@ -65,8 +76,16 @@ void Encoder::append(QStringView input) {
             result_.bytes.resize(done - result_.bytes.constData());
         }
     };
+    // Worth its 8 KB only for a long text (a piece of a file, not a line).
+    constexpr qsizetype kPlainTableFrom = 4096;
+    if (japanese_ && plain_.empty() && text.size() >= kPlainTableFrom) {
+        plain_.assign(0x10000, false);
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (!plain_.empty() && plain_[c.unicode()]) {
+            continue;
+        }
         if (isEscape(c) && (i == 0 || !text[i - 1].isHighSurrogate())) {
             flush(i);
             result_.bytes += char(c.unicode() - kEscapeBase);
@@ -109,6 +128,8 @@ void Encoder::append(QStringView input) {
             flush(i);
             result_.bytes += *it;
             runStart = i + width;
+        } else if (it->isEmpty() && width == 1 && !plain_.empty() && !c.isSurrogate()) {
+            plain_[c.unicode()] = true;
         }
         i += width - 1;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -117,6 +119,10 @@ private:
     bool cp932_;
     // Characters tried on their own: empty bytes for one the encoder writes, else what to write.
     QHash<char32_t, QByteArray> checked_;
+    // For a long text, the characters of the Basic Multilingual Plane known to need nothing of
+    // the above (the encoder writes them, with no bytes of the file's own): one look each, not
+    // two in the tables.
+    std::vector<bool> plain_;
     QString scratch_;
     Encoded result_;
 };

@@ -87,6 +87,12 @@ void TestEncoding::roundTripsByteForByte_data() {
         "\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60"
         "\x0d\x0a\x82\xa0",
         16);
+    // The same, long enough for the encoder's table of plain characters, each many times among
+    // plain ones: every spelling still comes back as it was.
+    QTest::newRow("cp932 nec ibm, long")
+        << (QByteArray("\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60", 12) +
+            sjis(QStringLiteral("日本語の文章、テスト。\r\n")))
+               .repeated(600);
     QTest::newRow("cp932 control codes")
         << sjis(QStringLiteral("ソース")) + QByteArray("\x1a\x1c\x7f");
     QTest::newRow("cp932 lf") << sjis(QStringLiteral("ソース\n表示\n"));
@@ -122,6 +128,12 @@ void TestEncoding::refusesCharactersTheEncodingCannotHold() {
     QVERIFY(e.unencodable.contains(QStringLiteral("😀")));
     QVERIFY(!e.unencodable.contains(QStringLiteral("日")));
     QCOMPARE(e.unencodable.count(QStringLiteral("국")), 1);
+    // In a long text, as in a short one.
+    const Encoded longer = encode(QStringLiteral("日本語と한국어と😀\r\n").repeated(1000), cp932);
+    QVERIFY(!longer.ok());
+    QCOMPARE(longer.unencodable.count(QStringLiteral("국")), 1);
+    QVERIFY(longer.unencodable.contains(QStringLiteral("😀")));
+    QVERIFY(!longer.unencodable.contains(QStringLiteral("日")));
 }
 
 void TestEncoding::undecodableBytesSurvive_data() {
