@@ -39,7 +39,11 @@ bool hasJapaneseStructure(const QByteArray& bytes, const QByteArray& codec) {
     const bool sjis = codec == kCp932;
     for (qsizetype i = 0; i < bytes.size();) {
         const unsigned char c = at(i);
-        const int length = japaneseSequenceLength(bytes, i, codec);
+        // As japaneseSequenceLength, with the codec decided once.
+        const int length = c < 0x80    ? 1
+                           : sjis      ? (c >= 0xA1 && c <= 0xDF ? 1 : 2)
+                           : c == 0x8F ? 3
+                                       : 2;
         if (i + length > bytes.size()) {
             return false;
         }
@@ -50,6 +54,44 @@ bool hasJapaneseStructure(const QByteArray& bytes, const QByteArray& codec) {
                                  : (c == 0x8E || c == 0x8F || (c >= 0xA1 && c <= 0xFE)) &&
                                        trail >= 0xA1 && trail <= 0xFE;
             if (!ok) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// False at the first byte that no UTF-8 text holds there (a text in another encoding shows one
+// within its first characters): the strict decoder need not read it all. A sequence cut off by
+// the end is left to the decoder.
+bool mayBeUtf8(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        for (int k = 1; k < length && i + k < size; ++k) {
+            const unsigned char next = b[i + k];
+            if (k == 1 ? next < low || next > high : next < 0x80 || next > 0xBF) {
                 return false;
             }
         }
@@ -78,7 +120,7 @@ DecodedText decodeText(const QByteArray& bytes) {
     } else if (isAscii(bytes)) {
         // Pure ASCII reads the same in every candidate: keep the desktop's own.
         result.text = QString::fromLatin1(bytes);
-    } else if (decodesStrictly(bytes, kUtf8, &result.text)) {
+    } else if (mayBeUtf8(bytes) && decodesStrictly(bytes, kUtf8, &result.text)) {
         result.format.codec = kUtf8;
     } else {
         QString sjis, euc;
