@@ -40,6 +40,10 @@ void TestEncoding::detects_data() {
                            << "plain text\n";
     QTest::newRow("utf-8 word") << shortJa.toUtf8() << QByteArray("UTF-8") << false << shortJa;
     QTest::newRow("utf-8 long") << longJa.toUtf8() << QByteArray("UTF-8") << false << longJa;
+    // Every length of sequence, at the edges of their ranges.
+    const QString planes = QStringLiteral("¢\u0800\uD7FF\uE000\uFFFD😀𠮷\U0010FFFD吉");
+    QTest::newRow("utf-8 of every length")
+        << planes.toUtf8() << QByteArray("UTF-8") << false << planes;
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + shortJa.toUtf8()
                                << QByteArray("UTF-8") << true << shortJa;
     QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE") +
