@@ -548,7 +548,7 @@ void Main::registerDocument(TextForm* form, const QString& key, const QString& c
 bool Main::captionInUse(const QString& caption) const {
     const QList<TextForm*> open = registry_->documents();
     return std::any_of(open.begin(), open.end(),
-                       [&](const TextForm* form) { return form->windowTitle() == caption; });
+                       [&](const TextForm* form) { return form->Caption() == caption; });
 }
 
 void Main::showDocument(TextForm* form) {
