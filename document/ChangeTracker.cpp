@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <limits>
 
+#include "document/LineGroups.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
 #include "document/SavedText.h"
@@ -56,9 +57,13 @@ bool ChangeTracker::equals(const SavedText& saved) const {
         last = document.findBlock(positions::toQt(document, to));
     }
     int n = positions::paragraphOf(document, first.position());
-    for (QTextBlock block = first; block.isValid(); block = block.next(), ++n) {
+    const bool groups = linegroups::grouped(document);
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QTextBlock start = block;
-        if (!saved.lineIs(n, paragraphs::paragraphText(&block))) {
+        bool same = true;
+        linegroups::forEachLine(paragraphs::paragraphText(&block), groups,
+                                [&](QStringView line) { same = same && saved.lineIs(n++, line); });
+        if (!same) {
             return false;
         }
         if (last.position() >= start.position() && last.position() <= block.position()) {

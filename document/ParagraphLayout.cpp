@@ -19,7 +19,13 @@ constexpr qsizetype kShapedNearBlocks = 4096;
 constexpr qsizetype kShapedNearCharacters = 1 << 20;
 }  // namespace
 
-ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) {
+                pieces_.changed(*this->document(), from, removed, added);
+                groups_.changed(*this->document(), from, removed, added);
+            });
+}
 
 QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
     // Every caller (painting, the caret, hit tests) asks for a block's rectangle before it uses
@@ -111,7 +117,6 @@ void ParagraphLayout::align(const QTextBlock& block) const {
 }
 
 void ParagraphLayout::documentChanged(int from, int removed, int added) {
-    pieces_.changed(*document(), from, removed, added);
     // The blocks that keep their glyphs move with the text; those whose start went are gone.
     shapedNear_.removeIf([&](const std::pair<int, int>& near) {
         const bool gone = near.first > from && near.first < from + removed;
@@ -127,6 +132,28 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});
     }
+    if (groups_.count() > 0) {
+        countGroupRows(from, from + added);
+    }
+}
+
+void ParagraphLayout::countGroupRows(int from, int to) {
+    // The base counts one row for a block it has not laid out; a group has one a line at
+    // least (exactly, without wrapping), which the scroll bar and the view's top line need
+    // before it is laid out. A block laid out has its count from its layout, no less.
+    const int before = document()->lineCount();
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        const int rows = groups_.inBlock(block.blockNumber()) + 1;
+        if (block.lineCount() < rows) {
+            block.setLineCount(rows);
+        }
+        if (block.position() > to) {
+            break;
+        }
+    }
+    if (document()->lineCount() != before) {
+        emit documentSizeChanged(documentSize());
+    }
 }
 
 void ParagraphLayout::invalidateRows() {
@@ -134,15 +161,18 @@ void ParagraphLayout::invalidateRows() {
     staleRanges_.clear();
 }
 
-bool ParagraphLayout::fitsOneRow(const QTextBlock& block) const {
-    // A paragraph is no wider than the sum of its characters' advances, each in its run's font
-    // (a tab as a whole stop): a short one needs no shaping to show that it fits. Most lines of
-    // a large file are such.
+int ParagraphLayout::rowsIfEachLineFits(const QTextBlock& block) const {
+    // A line is no wider than the sum of its characters' advances, each in its run's font (a
+    // tab as a whole stop): a short one needs no shaping to show that it fits. Most lines of a
+    // large file are such. The block's rows, one a line, if each fits; else 0.
     if (document()->defaultFont() != measuredFont_) {
         measuredFont_ = document()->defaultFont();
         faces_.clear();
     }
     const qreal tabStop = document()->defaultTextOption().tabStopDistance();
+    // Shaping only narrows a line of these scripts (kerning): a little room to spare.
+    const qreal room = viewWidth_ - 2 * document()->documentMargin() - 2 * cursorWidth();
+    int rows = 1;
     qreal width = 0;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -153,7 +183,12 @@ bool ParagraphLayout::fitsOneRow(const QTextBlock& block) const {
         }
         for (const QChar c : fragment.text()) {
             if (c.isSurrogate()) {
-                return false;  // emoji and the like: faces of their own
+                return 0;  // emoji and the like: faces of their own
+            }
+            if (c == QChar::LineSeparator) {
+                ++rows;
+                width = 0;
+                continue;
             }
             if (c == u'\t') {
                 width += tabStop;
@@ -164,11 +199,12 @@ bool ParagraphLayout::fitsOneRow(const QTextBlock& block) const {
                 found = face.advances.insert(c.unicode(), face.metrics->horizontalAdvance(c));
             }
             width += *found;
+            if (width * 1.02 > room) {
+                return 0;
+            }
         }
     }
-    // Shaping only narrows a line of these scripts (kerning): a little room to spare.
-    const qreal room = viewWidth_ - 2 * document()->documentMargin() - 2 * cursorWidth();
-    return width * 1.02 <= room;
+    return rows;
 }
 
 void ParagraphLayout::countRows(const QTextBlock& block) const {
@@ -176,9 +212,9 @@ void ParagraphLayout::countRows(const QTextBlock& block) const {
     if (layout->lineCount() > 0) {
         return;  // laid out at the current width, and its count set with it
     }
-    if (fitsOneRow(block)) {
-        if (block.lineCount() != 1) {
-            const_cast<QTextBlock&>(block).setLineCount(1);
+    if (const int rows = rowsIfEachLineFits(block); rows > 0) {
+        if (block.lineCount() != rows) {
+            const_cast<QTextBlock&>(block).setLineCount(rows);
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "document/LineGroups.h"
 #include "document/Paragraphs.h"
 
 // The text control's document layout: lays out only the blocks that are shown or asked for, as
@@ -40,8 +41,11 @@ public:
     // each time (a row of a long line's piece takes milliseconds).
     void keepShaped(const QTextBlock& block);
 
-    // Where the pieces of long paragraphs start.
+    // Where the pieces of long paragraphs start, and the separators of the groups of lines.
+    // Both follow the document's contentsChange, ahead of anyone else who does (a change
+    // tracker translates the positions it reports).
     const paragraphs::Index& pieces() const { return pieces_; }
+    const linegroups::Index& groups() const { return groups_; }
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -50,10 +54,14 @@ private:
     void align(const QTextBlock& block) const;
     void countStaleRows() const;
     void countRows(const QTextBlock& block) const;
-    bool fitsOneRow(const QTextBlock& block) const;
     void keepShapedWhileNear(const QTextBlock& block) const;
 
+    // The rows of the blocks from..to of a grouped document, one a line at least.
+    void countGroupRows(int from, int to);
+    int rowsIfEachLineFits(const QTextBlock& block) const;
+
     paragraphs::Index pieces_;
+    linegroups::Index groups_;
     QTextCursor shaped_;
     // The blocks that keep their shaped glyphs because they were asked about lately (their
     // starts and lengths when they were), the latest last, and their characters.

@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "document/LineGroups.h"
+
 namespace paragraphs {
 
 namespace {
@@ -156,6 +158,13 @@ void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsI
 }
 
 void insert(QTextCursor& cursor, QStringView text) {
+    if (linegroups::grouped(*cursor.document()) && text.contains(QChar::LineSeparator)) {
+        // In a document of groups of lines a separator is a line break.
+        QString lines = text.toString();
+        lines.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+        insert(cursor, lines, cuts(lines));
+        return;
+    }
     insert(cursor, text, cuts(text));
 }
 

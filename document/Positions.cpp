@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "document/LineGroups.h"
 #include "document/ParagraphLayout.h"
 
 namespace positions {
@@ -13,35 +14,54 @@ const paragraphs::Index* piecesOf(const QTextDocument& document) {
     return layout ? &layout->pieces() : nullptr;
 }
 
+const linegroups::Index* groupsOf(const QTextDocument& document) {
+    const auto* layout = qobject_cast<const ParagraphLayout*>(document.documentLayout());
+    return layout ? &layout->groups() : nullptr;
+}
+
 // Continuing blocks that start at or before the position.
 int piecesUpTo(const QTextDocument& document, int qtPosition) {
     const paragraphs::Index* pieces = piecesOf(document);
     return pieces ? pieces->upTo(qtPosition) : 0;
 }
 
+// Line separators inside groups of lines before the position, or before the block.
+int separatorsBefore(const QTextDocument& document, int qtPosition) {
+    const linegroups::Index* groups = groupsOf(document);
+    return groups ? groups->before(document, qtPosition) : 0;
+}
+int separatorsBefore(const QTextBlock& block) {
+    const linegroups::Index* groups = groupsOf(*block.document());
+    return groups ? groups->before(block.blockNumber()) : 0;
+}
+
 // Where the block starts in the program's text: each separator before it is two characters,
 // or none when it only ends a piece.
 int programStart(const QTextDocument& document, const QTextBlock& block) {
-    return block.position() + block.blockNumber() - 2 * piecesUpTo(document, block.position());
+    return block.position() + block.blockNumber() + separatorsBefore(block) -
+           2 * piecesUpTo(document, block.position());
 }
 }  // namespace
 
 int length(const QTextDocument& document) {
     // characterCount() includes the final block's separator.
     const paragraphs::Index* pieces = piecesOf(document);
-    return document.characterCount() - 1 + (document.blockCount() - 1) -
-           2 * (pieces ? pieces->count() : 0);
+    const linegroups::Index* groups = groupsOf(document);
+    return document.characterCount() - 1 + (document.blockCount() - 1) +
+           (groups ? groups->count() : 0) - 2 * (pieces ? pieces->count() : 0);
 }
 
 int toProgram(const QTextDocument& document, int qtPosition) {
     const QTextBlock block = document.findBlock(qtPosition);
     const int number = block.isValid() ? block.blockNumber() : document.blockCount() - 1;
-    return qtPosition + number - 2 * piecesUpTo(document, qtPosition);
+    return qtPosition + number + separatorsBefore(document, qtPosition) -
+           2 * piecesUpTo(document, qtPosition);
 }
 
 int paragraphCount(const QTextDocument& document) {
     const paragraphs::Index* pieces = piecesOf(document);
-    return document.blockCount() - (pieces ? pieces->count() : 0);
+    const linegroups::Index* groups = groupsOf(document);
+    return document.blockCount() - (pieces ? pieces->count() : 0) + (groups ? groups->count() : 0);
 }
 
 int paragraphOf(const QTextDocument& document, int qtPosition) {
@@ -49,7 +69,8 @@ int paragraphOf(const QTextDocument& document, int qtPosition) {
     if (!block.isValid()) {
         block = document.lastBlock();
     }
-    return block.blockNumber() - piecesUpTo(document, block.position());
+    return block.blockNumber() - piecesUpTo(document, block.position()) +
+           separatorsBefore(document, qtPosition);
 }
 
 int toQt(const QTextDocument& document, int programPosition) {
@@ -69,9 +90,22 @@ int toQt(const QTextDocument& document, int programPosition) {
         }
     }
     const QTextBlock block = document.findBlockByNumber(low);
-    // A position inside the "\r\n" pair, or beyond the block, stays at the block's end.
+    // A position inside the "\r\n" pair, or beyond the block, stays at the block's end, or
+    // before the separator of the line in a group.
     const int blockEnd = block.position() + block.length() - 1;
-    return std::min(block.position() + programPosition - programStart(document, block), blockEnd);
+    int left = programPosition - programStart(document, block);
+    const linegroups::Index* groups = groupsOf(document);
+    if (!groups || groups->inBlock(low) == 0) {
+        return std::min(block.position() + left, blockEnd);
+    }
+    const QString text = block.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (left <= 0 || (left == 1 && text[i] == QChar::LineSeparator)) {
+            return block.position() + int(i);
+        }
+        left -= text[i] == QChar::LineSeparator ? 2 : 1;
+    }
+    return blockEnd;
 }
 
 QString fromQtText(const QString& raw) {
@@ -92,6 +126,7 @@ QString fromQtText(const QString& raw) {
 
 QString rawText(const QTextDocument& document, QString raw, int from) {
     const paragraphs::Index* pieces = piecesOf(document);
+    raw = linegroups::asParagraphs(document, std::move(raw));
     return pieces ? paragraphs::join(std::move(raw), from, *pieces) : raw;
 }
 

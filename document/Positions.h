@@ -5,9 +5,9 @@
 class QTextDocument;
 
 // The program counts a line break as the two characters "\r\n"; a document holds one paragraph
-// separator per block, and a long paragraph in several blocks whose separators are no character
-// of the program's text (see paragraphs::). Translations between the two, in O(log n) over the
-// block map.
+// separator per block (or a line separator between the lines of a group, see linegroups::), and a
+// long paragraph in several blocks whose separators are no character of the program's text (see
+// paragraphs::). Translations between the two, in O(log n) over the block map.
 namespace positions {
 
 // Characters of the program's text, without building it.

@@ -5,14 +5,17 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include "document/LineGroups.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
@@ -76,8 +79,10 @@ void RichTextControl::SetText(const QString& text) {
         setCurrentCharFormat(QTextCharFormat());
         return;
     }
-    // A whole new text: all formatting dropped, the control's own font, a fresh undo history.
-    // Recording the insertion for undo would cost one command per line (seconds at 50 MB).
+    // A whole new text: all formatting dropped, the control's own font, a fresh undo history,
+    // a line to a block. Recording the insertion for undo would cost one command per line
+    // (seconds at 50 MB).
+    linegroups::setGrouped(document(), false);
     const QList<qsizetype> cuts = paragraphs::cuts(text);
     if (cuts.isEmpty()) {
         setPlainText(text);
@@ -306,6 +311,37 @@ void RichTextControl::resizeEvent(QResizeEvent* event) {
         QPlainTextEdit::resizeEvent(event);
     }
     layout()->setViewWidth(viewport()->width());
+}
+
+void RichTextControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    doubleClicked_.start();
+    doubleClickedAt_ = event->position().toPoint();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void RichTextControl::mousePressEvent(QMouseEvent* event) {
+    const bool triple =
+        doubleClicked_.isValid() && event->button() == Qt::LeftButton &&
+        doubleClicked_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (event->position().toPoint() - doubleClickedAt_).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!triple || layout()->groups().count() == 0) {
+        return;
+    }
+    // The line under the pointer and its break, as the base selects a block and its break.
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    const QTextBlock block = document()->findBlock(at);
+    const QString text = block.text();
+    const qsizetype offset = at - block.position();
+    const qsizetype start = offset > 0 ? text.lastIndexOf(QChar::LineSeparator, offset - 1) + 1 : 0;
+    qsizetype end = text.indexOf(QChar::LineSeparator, offset);
+    end = end < 0 ? text.size() : end;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(block.position() + int(start));
+    cursor.setPosition(std::min(block.position() + int(end) + 1, document()->characterCount() - 1),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void RichTextControl::EditUndo() {

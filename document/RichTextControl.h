@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QString>
@@ -177,6 +178,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
+    // A triple click selects the line, also in a group of lines (where the base would select
+    // the whole block).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // Shows the document in the control and follows its changes.
@@ -184,7 +189,9 @@ private:
     // whole: read and detect the whole file before showing any of it.
     FileResult fillPlainFile(const QString& path, bool lineByLine,
                              const std::function<void(int)>& progress, bool whole = false);
-    FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress);
+    // origins: as for plaindocument::fill.
+    FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress,
+                         const QList<int>& origins = {});
     FileResult fillRich(const QByteArray& bytes);
     // Between the pieces of a file going in: shows the document built so far (locked, once),
     // reports the percentage and lets the user's events run. False when the control was
@@ -198,6 +205,9 @@ private:
     // it, forward or backward; true when it moved.
     bool stepOverPieceEnds(QTextCursor& cursor, bool forward, bool select) const;
     ParagraphLayout* layout() const;
+    // The last double click: a press soon after near it is a triple click.
+    QElapsedTimer doubleClicked_;
+    QPoint doubleClickedAt_;
     template <typename T, typename Get>
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);

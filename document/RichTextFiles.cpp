@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "document/LineGroups.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
@@ -92,15 +93,9 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
                                                      const encoding::LineSource& lines,
                                                      const QList<int>& origins) {
     if (rtf.isEmpty()) {
-        const FileResult result = fillPlain({raw, format, lines, false}, {});
-        if (result.ok && origins.size() == positions::paragraphCount(*document())) {
-            int paragraph = -1;
-            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-                paragraph += paragraphs::continues(block) ? 0 : 1;
-                block.setUserState(origins[paragraph]);
-            }
-        }
-        return result;
+        // The origins count only if there is one for each line.
+        const bool known = origins.size() == raw.count(QChar::ParagraphSeparator) + 1;
+        return fillPlain({raw, format, lines, false}, {}, known ? origins : QList<int>());
     }
     const FileResult result = fillRich(rtf);
     PlainFormat = format;
@@ -112,7 +107,10 @@ QList<int> RichTextControl::LineOrigins() const {
     origins.reserve(positions::paragraphCount(*document()));
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (!paragraphs::continues(block)) {
-            origins.append(block.userState());
+            const int lines = layout()->groups().inBlock(block.blockNumber()) + 1;
+            for (int n = 0; n < lines; ++n) {
+                origins.append(linegroups::originOf(block, n));
+            }
         }
     }
     return origins;
@@ -157,13 +155,13 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
     // Pure ASCII reads the same in every encoding here: what follows it decides.
     const bool asciiStart = isAscii(bytes);
     QTextDocument* built = newDocument();
-    plaindocument::Filler filler(built);
+    encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
+    plaindocument::Filler filler(built, &read.lines, read.format.lineEnding);
     const QPointer<RichTextControl> self(this);
     const auto between = [&](qsizetype) {
         return betweenPieces(built, progress,
                              int(100 * reader.done() / std::max<qint64>(1, reader.size())));
     };
-    encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
     QString text = std::move(decoded.text);
     for (;;) {
         if (lineByLine && reader.atEnd()) {
@@ -193,8 +191,10 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
             return result;
         }
         encoding::Decoded piece = encoding::decodeAs(bytes, read.format);
-        if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(bytes))) {
-            // The start said otherwise than the whole file says: read it again as a whole.
+        if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(bytes)) ||
+            !filler.takes(piece.text)) {
+            // The start said otherwise than the whole file says (or the file holds a character
+            // that the groups of lines begun take for a break): read it again as a whole.
             loading_ = false;
             return fillPlainFile(path, lineByLine, progress, true);
         }
@@ -213,7 +213,8 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
 }
 
 RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded,
-                                                       const std::function<void(int)>& progress) {
+                                                       const std::function<void(int)>& progress,
+                                                       const QList<int>& origins) {
     // Built in a document of its own, which the view shows once its first piece is in: the rest
     // goes in behind it with the user's events let run between the pieces, while the document
     // is locked and reports no change. The window may be closed meanwhile.
@@ -221,7 +222,8 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     result.damaged = decoded.damaged;
     QTextDocument* built = newDocument();
     const bool whole = plaindocument::fill(
-        built, decoded, [&](int percent) { return betweenPieces(built, progress, percent); });
+        built, decoded, [&](int percent) { return betweenPieces(built, progress, percent); },
+        origins);
     if (!whole) {
         result.error = kClosedWhileReading;
         return result;

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "document/LineGroups.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
 
@@ -30,8 +31,10 @@ void SavedText::assign(const QTextDocument& document, quint64 mark) {
     size_ = positions::length(document);
     lines_.clear();
     lines_.reserve(positions::paragraphCount(document));
+    const bool groups = linegroups::grouped(document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines_.append(hash(paragraphs::paragraphText(&block)));
+        linegroups::forEachLine(paragraphs::paragraphText(&block), groups,
+                                [this](QStringView line) { lines_.append(hash(line)); });
     }
     mark_ = mark;
 }

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "document/LineGroups.h"
 #include "document/Paragraphs.h"
 
 namespace plaindocument {
@@ -18,9 +19,70 @@ constexpr qsizetype kFillChunk = 1 << 20;
 constexpr qsizetype kWriteChunk = 1 << 20;
 }  // namespace
 
-Filler::Filler(QTextDocument* document) : document_(document), cursor_(document) {}
+Filler::Filler(QTextDocument* document, const encoding::LineSource* source,
+               encoding::LineEnding ending, const QList<int>& origins)
+    : document_(document), cursor_(document), source_(source), ending_(ending), origins_(origins) {}
+
+bool Filler::takes(QStringView text) const {
+    return !linegroups::grouped(*document_) || !text.contains(QChar::LineSeparator);
+}
+
+int Filler::originOf(int line) const {
+    if (origins_.isEmpty()) {
+        return line;
+    }
+    return line < origins_.size() ? origins_[line] : -1;
+}
+
+QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) const {
+    QString out = part.toString();
+    // Whether the file spelled the line plainly (see the class).
+    const auto plain = [this](int origin) {
+        if (origin < 0) {
+            return false;
+        }
+        if (!source_) {
+            return true;
+        }
+        const encoding::LineEnding own = source_->endingOf(origin);
+        return (own == ending_ || own == encoding::LineEnding::None) &&
+               !source_->spelled.contains(origin);
+    };
+    int lines = 0;  // in the group being made, 0 when there is none
+    qsizetype characters = 0;
+    int groupOrigin = -1;
+    int line = firstLine;
+    for (qsizetype start = 0;; ++line) {
+        const qsizetype found = out.indexOf(QChar::ParagraphSeparator, start);
+        const qsizetype length = (found < 0 ? out.size() : found) - start;
+        const int origin = originOf(line);
+        const bool groupable = beginsLine && length <= linegroups::kCharacters && plain(origin);
+        if (groupable && lines > 0 && lines < linegroups::kLines &&
+            characters + 1 + length <= linegroups::kCharacters && origin == groupOrigin + lines) {
+            out[start - 1] = QChar::LineSeparator;
+            ++lines;
+            characters += 1 + length;
+        } else if (groupable) {
+            lines = 1;
+            characters = length;
+            groupOrigin = origin;
+        } else {
+            lines = 0;
+        }
+        if (found < 0) {
+            return out;
+        }
+        start = found + 1;
+        beginsLine = true;
+    }
+}
 
 bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& between) {
+    if (document_->isEmpty() && !numbered_.isValid() && line_ == 0 &&
+        !text.contains(QChar::LineSeparator)) {
+        linegroups::setGrouped(document_);
+    }
+    const bool groups = linegroups::grouped(*document_);
     // Long lines go in in pieces, each piece a block.
     const QList<qsizetype> cuts = paragraphs::cuts(text);
     auto cut = cuts.cbegin();
@@ -44,15 +106,30 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
             cutsHere.append(*cut - start);
         }
         cursor_.movePosition(QTextCursor::End);
+        const QStringView part = QStringView(text).sliced(start, end - start);
+        // The part begins a line unless the last block is a piece of a long line going on.
+        const bool beginsLine = cursor_.atBlockStart() && !paragraphs::continues(cursor_.block());
         // In an edit block: outside one, the cursor lays its paragraph out to find its place.
-        paragraphs::insert(cursor_, QStringView(text).sliced(start, end - start), cutsHere);
+        if (groups) {
+            paragraphs::insert(cursor_, grouped(part, beginsLine ? line_ : line_ - 1, beginsLine),
+                               cutsHere);
+        } else {
+            paragraphs::insert(cursor_, part, cutsHere);
+        }
         start = end;
         // Every block but the last is whole, and so is the last at the end of the piece. Each
-        // block remembers its line, and each piece of a long line that line too.
+        // block remembers its (first) line, and each piece of a long line that line too.
         for (QTextBlock block = numbered_.isValid() ? numbered_.next() : document_->begin();
              block.isValid() && (block.next().isValid() || start == text.size());
              block = block.next()) {
-            block.setUserState(paragraphs::continues(block) ? line_ - 1 : line_++);
+            if (paragraphs::continues(block)) {
+                block.setUserState(numbered_.userState());
+            } else {
+                const int lines = groups ? int(block.text().count(QChar::LineSeparator)) + 1 : 1;
+                block.setUserState(originOf(line_));
+                linegroups::setGroupSize(block, lines);
+                line_ += lines;
+            }
             numbered_ = block;
         }
         if (between && start < text.size() && !between(start)) {
@@ -61,16 +138,17 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
     }
     if (!numbered_.isValid()) {
         numbered_ = document_->begin();
-        numbered_.setUserState(line_++);
+        numbered_.setUserState(originOf(line_++));
     }
     return true;
 }
 
 bool fill(QTextDocument* document, const encoding::Decoded& decoded,
-          const std::function<bool(int)>& between) {
+          const std::function<bool(int)>& between, const QList<int>& origins) {
     const qsizetype size = decoded.text.size();
-    return Filler(document).append(
-        decoded.text, [&](qsizetype done) { return !between || between(int(100 * done / size)); });
+    return Filler(document, &decoded.lines, decoded.format.lineEnding, origins)
+        .append(decoded.text,
+                [&](qsizetype done) { return !between || between(int(100 * done / size)); });
 }
 
 namespace {
@@ -107,13 +185,15 @@ encoding::Encoded encodePart(const QString& raw, const QList<QString>& joined,
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
            QString* unencodable, const paragraphs::Index* pieces) {
-    const QTextBlock last = document.lastBlock();
-    // A break that reading added after the last line is not the file's.
-    const bool dropFinalBreak = source.addedFinalBreak && last.length() == 1;
     // The whole text at once, its paragraphs separated by U+2029 as the blocks are: twice as fast
     // as a copy of every block's text (measured at 50 MB: 227 ms against 581 ms), and faster than
     // pieces of it through a cursor (320 ms), for a copy of the text held while the save runs.
     const QString raw = document.toRawText();
+    const bool groups = linegroups::grouped(document);
+    // A break that reading added after the last line is not the file's: the last line is empty.
+    const bool dropFinalBreak =
+        source.addedFinalBreak &&
+        (raw.endsWith(QChar::ParagraphSeparator) || (groups && raw.endsWith(QChar::LineSeparator)));
     // Whether the block at a position of the raw text continues a paragraph: by the layout's
     // index, ascending as the blocks are walked, or else by the block's format.
     auto piece = pieces ? pieces->starts().cbegin() : std::vector<int>::const_iterator();
@@ -139,25 +219,41 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
         if (end < 0 || !next.isValid()) {
             end = raw.size();
         }
-        if (joining.isEmpty() && !continues(block, start)) {
-            origin = block.userState();
+        const bool continuing = continues(block, start);
+        const bool nextContinues = continues(next, end + 1);
+        // The block's lines: one, or those of its group.
+        for (int n = 0;; ++n) {
+            const qsizetype separator =
+                groups ? QStringView(raw).sliced(start, end - start).indexOf(QChar::LineSeparator)
+                       : -1;
+            const bool lastInBlock = separator < 0;
+            const qsizetype lineEnd = lastInBlock ? end : start + separator;
+            if (n > 0 || !continuing) {
+                origin = linegroups::originOf(block, n);
+            }
+            const QStringView text = QStringView(raw).sliced(start, lineEnd - start);
+            const qsizetype from = start;
+            start = std::min(lineEnd + 1, raw.size());
+            if (lastInBlock && nextContinues) {
+                joining.append(text);
+                break;
+            }
+            const bool breakFollows = !lastInBlock || next.isValid();
+            if (joining.isEmpty()) {
+                lines.append({from, lineEnd, origin, breakFollows, -1});
+            } else {
+                joining.append(text);
+                joined.append(std::move(joining));
+                joining = QString();
+                lines.append({0, 0, origin, breakFollows, joined.size() - 1});
+            }
+            if (lastInBlock) {
+                break;
+            }
         }
-        const QStringView text = QStringView(raw).sliced(start, end - start);
-        const qsizetype from = start;
-        start = std::min(end + 1, raw.size());
-        if (continues(next, end + 1)) {
-            joining.append(text);
-            continue;
-        }
-        const bool breakFollows = next.isValid() && !(dropFinalBreak && next == last);
-        if (joining.isEmpty()) {
-            lines.append({from, end, origin, breakFollows, -1});
-        } else {
-            joining.append(text);
-            joined.append(std::move(joining));
-            joining = QString();
-            lines.append({0, 0, origin, breakFollows, joined.size() - 1});
-        }
+    }
+    if (dropFinalBreak && lines.size() >= 2) {
+        lines[lines.size() - 2].breakFollows = false;
     }
     // Encoded a few megabytes of lines a part, as many parts at once as there are processors,
     // and written in order.

@@ -10,29 +10,51 @@
 
 class QTextDocument;
 
-// Plain text files in and out of a text document: one block per line of the file, each block
-// remembering in its user state the line it was read from, so that a save writes every line
-// nobody changed with the bytes it was read from, and every line with its own ending.
+// Plain text files in and out of a text document: a block per line of the file, or per group of
+// short lines (see linegroups::), each block remembering in its user state the line it was read
+// from, so that a save writes every line nobody changed with the bytes it was read from, and
+// every line with its own ending.
 namespace plaindocument {
 
 // Appends the decoded lines to the (empty) document, a large text in pieces that end at a line
 // break; after each piece between(percent done) runs, and may return false to stop there (the
-// call then returns false and the document holds only part of the text).
+// call then returns false and the document holds only part of the text). With origins (one per
+// line of the text), line n came from line origins[n] of the file; else from line n.
 bool fill(QTextDocument* document, const encoding::Decoded& decoded,
-          const std::function<bool(int)>& between = {});
+          const std::function<bool(int)>& between = {}, const QList<int>& origins = {});
 
 // The same for a file that comes in piece by piece: each piece is whole lines (it ends after a
 // break, or at the end of the file), and its first line continues the last line of the piece
 // before (empty, after its break). between(characters of the piece done) runs between the parts
 // of a piece.
+//
+// Short lines go in in groups where the file spelled them plainly: lines that end as the
+// format does and that encoding their text writes back byte for byte, so that a line that edits
+// move within its group, or out of it, is written as it was read. A text that holds a U+2028 of
+// its own is not grouped.
 class Filler {
 public:
-    explicit Filler(QTextDocument* document);
+    // source (which may grow as pieces come) tells how the file spelled its lines, of which
+    // ending is the usual one; origins as for fill().
+    explicit Filler(QTextDocument* document, const encoding::LineSource* source = nullptr,
+                    encoding::LineEnding ending = encoding::LineEnding::LF,
+                    const QList<int>& origins = {});
+    // Whether the text can go into the document as it was begun: a text that holds U+2028
+    // cannot go into a document of groups.
+    bool takes(QStringView text) const;
     bool append(const QString& text, const std::function<bool(qsizetype)>& between = {});
 
 private:
+    int originOf(int line) const;
+    // The part of the text with the breaks inside groups made separators; firstLine is the
+    // line the part begins with, if it begins one.
+    QString grouped(QStringView part, int firstLine, bool beginsLine) const;
+
     QTextDocument* document_;
     QTextCursor cursor_;
+    const encoding::LineSource* source_;
+    encoding::LineEnding ending_;
+    QList<int> origins_;
     // The line the next paragraph comes from, and the last block that has its line.
     int line_ = 0;
     QTextBlock numbered_;

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "document/LineGroups.h"
 #include "document/Paragraphs.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Fonts.h"
@@ -100,10 +101,13 @@ QByteArray write(const QTextDocument& document) {
     QList<QColor> colors;
     QByteArray body;
 
+    const bool groups = linegroups::grouped(document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        // The pieces of a long paragraph are one paragraph of the file.
+        // The pieces of a long paragraph are one paragraph of the file, and each line of a group
+        // of lines is one.
+        const QByteArray paragraph = "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
         if (!paragraphs::continues(block)) {
-            body += "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
+            body += paragraph;
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -125,7 +129,15 @@ QByteArray write(const QTextDocument& document) {
                 group += "\\cf" + QByteArray::number(indexIn(colors, f.foreground().color()) + 1);
             }
             group += ' ';
-            appendText(group, fragment.text());
+            bool first = true;
+            linegroups::forEachLine(fragment.text(), groups, [&](QStringView line) {
+                if (!first) {
+                    body += group + "}\\par\r\n" + paragraph;
+                    group.truncate(group.indexOf(' ') + 1);
+                }
+                first = false;
+                appendText(group, line);
+            });
             body += group + '}';
         }
         if (block.next().isValid() && !paragraphs::continues(block.next())) {

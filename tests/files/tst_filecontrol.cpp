@@ -391,7 +391,7 @@ void TestFileControl::largeFileShowsWhileItGoesIn() {
         RichTextControl* control = form->TextErea;
         QCOMPARE(f.active(), form);
         QVERIFY(control->isVisible());
-        QVERIFY(control->document()->blockCount() > 1000);
+        QVERIFY(control->LineFromPosition(control->TextLength()) > 1000);
         QVERIFY(control->Locked());
         QCOMPARE(f.panel(2), QString("変更:なし"));
         QVERIFY(f.panel(5).startsWith("ドキュメントを読み込んでいます…"));
