@@ -137,13 +137,22 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
     }
 }
 
-void ParagraphLayout::countGroupRows(int from, int to) {
+QSizeF ParagraphLayout::documentSize() const {
+    if (groups_.count() > 0 &&
+        document()->lineCount() < document()->blockCount() + groups_.count()) {
+        countGroupRows(0, document()->characterCount(), false);
+    }
+    return QPlainTextDocumentLayout::documentSize();
+}
+
+void ParagraphLayout::countGroupRows(int from, int to, bool announce) const {
     // The base counts one row for a block it has not laid out; a group has one a line at
     // least (exactly, without wrapping), which the scroll bar and the view's top line need
     // before it is laid out. A block laid out has its count from its layout, no less.
     const int before = document()->lineCount();
-    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
-        const int rows = groups_.inBlock(block.blockNumber()) + 1;
+    QTextBlock block = document()->findBlock(from);
+    for (int n = block.blockNumber(); block.isValid(); block = block.next(), ++n) {
+        const int rows = groups_.inBlock(n) + 1;
         if (block.lineCount() < rows) {
             block.setLineCount(rows);
         }
@@ -151,8 +160,8 @@ void ParagraphLayout::countGroupRows(int from, int to) {
             break;
         }
     }
-    if (document()->lineCount() != before) {
-        emit documentSizeChanged(documentSize());
+    if (announce && document()->lineCount() != before) {
+        emit const_cast<ParagraphLayout*>(this)->documentSizeChanged(documentSize());
     }
 }
 

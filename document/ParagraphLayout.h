@@ -26,6 +26,9 @@ public:
     explicit ParagraphLayout(QTextDocument* document);
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+    // The base lays every block out anew at a new width (the view's, when it takes the document
+    // on or wraps), with one row each: the rows of the groups are counted again first.
+    QSizeF documentSize() const override;
 
     // The width of the view: lines wrap at it, or align within it while they do not wrap.
     void setViewWidth(qreal width);
@@ -56,8 +59,9 @@ private:
     void countRows(const QTextBlock& block) const;
     void keepShapedWhileNear(const QTextBlock& block) const;
 
-    // The rows of the blocks from..to of a grouped document, one a line at least.
-    void countGroupRows(int from, int to);
+    // The rows of the blocks from..to of a grouped document, one a line at least; announce
+    // reports a new size.
+    void countGroupRows(int from, int to, bool announce = true) const;
     int rowsIfEachLineFits(const QTextBlock& block) const;
 
     paragraphs::Index pieces_;

@@ -325,12 +325,13 @@ void RichTextControl::mousePressEvent(QMouseEvent* event) {
         doubleClicked_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
         (event->position().toPoint() - doubleClickedAt_).manhattanLength() <
             QGuiApplication::styleHints()->startDragDistance();
+    // Where the pointer is before the base selects: the view may scroll to the selection's end.
+    const int at = cursorForPosition(event->position().toPoint()).position();
     QPlainTextEdit::mousePressEvent(event);
     if (!triple || layout()->groups().count() == 0) {
         return;
     }
     // The line under the pointer and its break, as the base selects a block and its break.
-    const int at = cursorForPosition(event->position().toPoint()).position();
     const QTextBlock block = document()->findBlock(at);
     const QString text = block.text();
     const qsizetype offset = at - block.position();

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include "../support/TestHome.h"
+#include "document/LineGroups.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
@@ -97,6 +98,28 @@ struct Edit {
     int length;
     QString text;
 };
+
+// Lines of every length up to past a group's bound, empty ones among them, without a final
+// break; as the program's text.
+QString shortLines() {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        lines << (i % 17 == 0
+                      ? QString()
+                      : QStringLiteral("%1行目 ").arg(i) + QString("abc語").repeated(i % 23));
+    }
+    lines[150] = QString("x").repeated(int(linegroups::kCharacters) + 10);
+    return lines.join("\r\n");
+}
+
+// The position where line n of a program's text starts.
+int lineStart(const QString& text, int n) {
+    qsizetype at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = text.indexOf("\r\n", at) + 2;
+    }
+    return int(at);
+}
 }  // namespace
 Q_DECLARE_METATYPE(QList<Edit>)
 
@@ -141,6 +164,13 @@ private slots:
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
+    // Short lines of a file, held in groups.
+    void groupedLinesAreLines_data();
+    void groupedLinesAreLines();
+    void groupedLinesTakeKeysAsLines();
+    void groupsKeepHowTheFileSpelledItsLines();
+    void aSeparatorOfTheFileStaysACharacter();
+    void wrappedGroupsCountRows();
 };
 
 void TestRichTextControl::textUsesCrLf_data() {
@@ -896,15 +926,22 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn_data() {
     QTest::addColumn<int>("asciiLines");      // lines of ASCII before the Japanese ones
     QTest::addColumn<qsizetype>("damageAt");  // a byte that decodes in nothing, or -1
     QTest::addColumn<bool>("lineByLine");
-    QTest::newRow("UTF-8") << QByteArray("UTF-8") << 0 << qsizetype(-1) << false;
-    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << 0 << qsizetype(-1) << false;
+    QTest::addColumn<qsizetype>("separatorAt");  // a U+2028 of the file's, or -1
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << 0 << qsizetype(-1) << false << qsizetype(-1);
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << 0 << qsizetype(-1) << false
+                               << qsizetype(-1);
     // The first megabytes say nothing of the encoding: the rest decides, and the file is read
     // again as a whole.
     QTest::newRow("ASCII first, then Shift_JIS")
-        << QByteArray("Shift_JIS") << 100000 << qsizetype(-1) << false;
+        << QByteArray("Shift_JIS") << 100000 << qsizetype(-1) << false << qsizetype(-1);
     QTest::newRow("UTF-8 damaged far in")
-        << QByteArray("UTF-8") << 0 << qsizetype(7 << 20) << false;
-    QTest::newRow("UTF-8 line by line") << QByteArray("UTF-8") << 0 << qsizetype(-1) << true;
+        << QByteArray("UTF-8") << 0 << qsizetype(7 << 20) << false << qsizetype(-1);
+    QTest::newRow("UTF-8 line by line")
+        << QByteArray("UTF-8") << 0 << qsizetype(-1) << true << qsizetype(-1);
+    // The lines went in in groups, which the file's own U+2028 far in would break: read again
+    // as a whole, without groups.
+    QTest::newRow("UTF-8 with U+2028 far in")
+        << QByteArray("UTF-8") << 0 << qsizetype(-1) << false << qsizetype(3 << 20);
 }
 
 void TestRichTextControl::largeFilesShowAsTheyComeIn() {
@@ -912,6 +949,7 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QFETCH(int, asciiLines);
     QFETCH(qsizetype, damageAt);
     QFETCH(bool, lineByLine);
+    QFETCH(qsizetype, separatorAt);
     // Some 10 MB of lines with LF and CRLF endings, without a final break.
     QString text;
     for (int i = 0; text.size() < (codec == "UTF-8" ? 4 : 7) << 20; ++i) {
@@ -920,6 +958,9 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
         text += i % 3 ? "\n" : "\r\n";
     }
     text += QStringLiteral("最後");
+    if (separatorAt >= 0) {
+        text.insert(separatorAt, QChar::LineSeparator);
+    }
     QStringEncoder encoder(codec.constData());
     QByteArray bytes = encoder(text);
     QVERIFY(bytes.size() > 9 << 20);
@@ -961,6 +1002,7 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QVERIFY(shownWhileReading);
     QVERIFY(!inputMethodOn);
     QVERIFY(!control.Text().contains(QStringLiteral("入力")));
+    QCOMPARE(linegroups::grouped(*control.document()), separatorAt < 0);
     QString expected = QString(text).replace("\r\n", "\n").replace("\n", "\r\n");
     if (damageAt >= 0) {
         QVERIFY(control.Text().contains(QChar(0xDCFF)));
@@ -1150,3 +1192,263 @@ void TestRichTextControl::preeditIsMarkedWhole() {
 
 ZEPHALT_TEST_MAIN(TestRichTextControl)
 #include "tst_richtextcontrol.moc"
+
+void TestRichTextControl::groupedLinesAreLines_data() {
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("how");  // 0 read, 1 read line by line, 2 restored from a snapshot
+    QTest::newRow("UTF-8, LF") << QByteArray("UTF-8") << "\n" << 0;
+    QTest::newRow("Shift_JIS, CRLF") << QByteArray("Shift_JIS") << "\r\n" << 0;
+    QTest::newRow("line by line") << QByteArray("UTF-8") << "\r" << 1;
+    QTest::newRow("restored") << QByteArray("EUC-JP") << "\n" << 2;
+}
+
+void TestRichTextControl::groupedLinesAreLines() {
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, ending);
+    QFETCH(int, how);
+    const QString lines = shortLines();
+    QStringEncoder encoder(codec.constData());
+    const QByteArray bytes = encoder(QString(lines).replace("\r\n", ending));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    writeFile(path, bytes);
+    RichTextControl read;
+    QVERIFY(how == 1 ? read.FillFromFileLineByLine(path).ok : read.FillFromFile(path, 1).ok);
+    RichTextControl restored;
+    if (how == 2) {
+        QVERIFY(restored
+                    .Restore(positions::rawText(*read.document()), {}, read.PlainFormat,
+                             read.PlainSource(), read.LineOrigins())
+                    .ok);
+        QCOMPARE(restored.LineOrigins(), read.LineOrigins());
+    }
+    RichTextControl& control = how == 2 ? restored : read;
+    const QTextDocument& document = *control.document();
+    const QString text = how == 1 ? lines + "\r\n" : lines;
+    const int count = int(text.count("\r\n")) + 1;
+    QVERIFY(linegroups::grouped(document));
+    QVERIFY2(document.blockCount() < count / 4, qPrintable(QString::number(document.blockCount())));
+    QCOMPARE(control.Text(), text);
+    QCOMPARE(control.TextLength(), text.size());
+    QCOMPARE(positions::paragraphCount(document), count);
+    QCOMPARE(control.LineOrigins().size(), count);
+    QCOMPARE(document.lineCount(), count);  // rows of the view, before any is laid out
+    // Every position goes to Qt and back (a position inside a break to the break), and is on
+    // its line.
+    int line = 0;
+    for (int p = 0; p <= text.size(); ++p) {
+        const bool insideBreak = p > 0 && text[p - 1] == u'\r' && p < text.size();
+        QCOMPARE(control.toProgramPosition(control.toQtPosition(p)), insideBreak ? p - 1 : p);
+        QCOMPARE(control.LineFromPosition(p), line);
+        line += insideBreak ? 1 : 0;
+    }
+    // A selection three characters either side of every break reads that range.
+    for (qsizetype at = text.indexOf("\r\n"); at >= 0; at = text.indexOf("\r\n", at + 2)) {
+        const int from = std::max(0, int(at) - 3);
+        control.SetSelStart(from);
+        control.SetSelLength(int(at) + 5 - from);
+        QCOMPARE(control.SelStart(), from);
+        QCOMPARE(control.SelText(), text.mid(from, at + 5 - from));
+    }
+    // The reference made from the document and from the text agree, and tell an edit.
+    SavedText saved;
+    saved.assign(document, control.MarkUnchanged());
+    QVERIFY(control.EqualsReference(saved));
+    QVERIFY(control.EqualsReference(SavedText(text)));
+    const int middle = lineStart(text, 40) + 3;
+    control.SetSelStart(middle);
+    control.SetSelText("\r\n");
+    QVERIFY(!control.EqualsReference(saved));
+    control.SetSelStart(middle);
+    control.SetSelLength(2);
+    control.SetSelText("");
+    QVERIFY(control.EqualsReference(saved));
+    // Written back byte for byte, and as rich text a paragraph a line.
+    QVERIFY(control.SaveFile(dir.filePath("copy.txt"), 1).ok);
+    QFile copy(dir.filePath("copy.txt"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    QVERIFY(control.SaveFile(dir.filePath("copy.rtf"), 0).ok);
+    RichTextControl rich;
+    QVERIFY(rich.FillFromFile(dir.filePath("copy.rtf"), 0).ok);
+    QCOMPARE(rich.Text(), text);
+    QCOMPARE(rich.document()->blockCount(), count);
+}
+
+void TestRichTextControl::groupedLinesTakeKeysAsLines() {
+    const QString lines = shortLines();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    writeFile(path, QString(lines).replace("\r\n", "\n").toUtf8());
+    RichTextControl control;
+    control.resize(600, 400);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(linegroups::grouped(*control.document()));
+    const SavedText saved(lines);
+    control.MarkUnchanged();
+    QString expected = lines;
+    const auto at = [&](int position) {
+        control.SetSelStart(position);
+        return &control;
+    };
+    // Down and Up go a line, End to the line's end, Right from there over its break.
+    QTest::keyClick(at(lineStart(lines, 3)), Qt::Key_Down);
+    QCOMPARE(control.SelStart(), lineStart(lines, 4));
+    QTest::keyClick(&control, Qt::Key_Up);
+    QTest::keyClick(&control, Qt::Key_Up);
+    QCOMPARE(control.SelStart(), lineStart(lines, 2));
+    QTest::keyClick(&control, Qt::Key_End);
+    QCOMPARE(control.SelStart(), lineStart(lines, 3) - 2);
+    QTest::keyClick(&control, Qt::Key_Right);
+    QCOMPARE(control.SelStart(), lineStart(lines, 3));
+    QTest::keyClick(&control, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(control.SelText(),
+             lines.mid(lineStart(lines, 3), lineStart(lines, 4) - lineStart(lines, 3)));
+    // A triple click takes the line and its break.
+    QTest::keyClick(at(lineStart(lines, 5) + 2), Qt::Key_Right);
+    const QPoint point = control.cursorRect().center();
+    QTest::mouseDClick(control.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(control.SelText(),
+             lines.mid(lineStart(lines, 5), lineStart(lines, 6) - lineStart(lines, 5)));
+    // Backspace at a line's start and Delete at its end join two lines; Enter splits one.
+    QTest::keyClick(at(lineStart(expected, 6)), Qt::Key_Backspace);
+    expected.remove(lineStart(expected, 6) - 2, 2);
+    QCOMPARE(control.Text(), expected);
+    QTest::keyClick(at(lineStart(expected, 8) - 2), Qt::Key_Delete);
+    expected.remove(lineStart(expected, 8) - 2, 2);
+    QCOMPARE(control.Text(), expected);
+    const int split = lineStart(expected, 10) + 4;
+    QTest::keyClick(at(split), Qt::Key_Return);
+    expected.insert(split, "\r\n");
+    QCOMPARE(control.Text(), expected);
+    // The input method composes and commits in the middle of a line; typing goes in too.
+    const int middle = lineStart(expected, 20) + 3;
+    control.SetSelStart(middle);
+    QInputMethodEvent compose(QStringLiteral("にほんご"), {});
+    QApplication::sendEvent(&control, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本語"));
+    QApplication::sendEvent(&control, &commit);
+    QTest::keyClicks(&control, "ab");
+    expected.insert(middle, QStringLiteral("日本語ab"));
+    QCOMPARE(control.Text(), expected);
+    QCOMPARE(control.SelStart(), middle + 5);
+    // A pasted line separator is a line break here.
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("p\u2028q"));
+    QApplication::clipboard()->setMimeData(data);
+    control.SetSelStart(lineStart(expected, 30));
+    control.EditPaste();
+    QApplication::clipboard()->clear();
+    expected.insert(lineStart(expected, 30), "p\r\nq");
+    QCOMPARE(control.Text(), expected);
+    const int count = int(expected.count("\r\n")) + 1;
+    QCOMPARE(positions::paragraphCount(*control.document()), count);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), count - 1);
+    QCOMPARE(control.LineFromPosition(lineStart(expected, 31)), 31);
+    QVERIFY(!control.EqualsReference(saved));
+    // Saved as it reads, and undone step by step to the file as it was.
+    QVERIFY(control.SaveFile(dir.filePath("edited.txt"), 1).ok);
+    QFile edited(dir.filePath("edited.txt"));
+    QVERIFY(edited.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(edited.readAll()), QString(expected).replace("\r\n", "\n"));
+    while (control.document()->isUndoAvailable()) {
+        control.EditUndo();
+    }
+    QCOMPARE(control.Text(), lines);
+    QVERIFY(control.EqualsReference(saved));
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 299);
+}
+
+void TestRichTextControl::groupsKeepHowTheFileSpelledItsLines() {
+    // Lines of CRLF but one of LF and one of CR, and one spelled otherwise than its text encodes
+    // (an IBM extension character of CP932 in its NEC spelling).
+    QStringEncoder encoder("Shift_JIS");
+    QList<QByteArray> lines;
+    QList<QByteArray> endings;
+    for (int i = 0; i < 100; ++i) {
+        lines << encoder(QStringLiteral("%1行目").arg(i)) + (i == 30 ? "\xed\x40" : "");
+        endings << (i == 50 ? "\n" : i == 70 ? "\r" : "\r\n");
+    }
+    const auto file = [&] {
+        QByteArray bytes;
+        for (int i = 0; i < lines.size(); ++i) {
+            bytes += lines[i] + endings[i];
+        }
+        return bytes;
+    };
+    const QByteArray bytes = file();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spelled.txt");
+    writeFile(path, bytes);
+    RichTextControl control;
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
+    QVERIFY(linegroups::grouped(*control.document()));
+    const QString copy = dir.filePath("copy.txt");
+    const auto saved = [&] {
+        QFile written(copy);
+        return control.SaveFile(copy, 1).ok && written.open(QIODevice::ReadOnly) ? written.readAll()
+                                                                                 : QByteArray();
+    };
+    QCOMPARE(saved(), bytes);
+    // Lines joined (Backspace at the start of the line after) and split (Enter) inside groups,
+    // around the lines of their own: every other line keeps its bytes and its ending, and a new
+    // break is the file's usual one.
+    for (const int joined : {48, 20, 10}) {
+        control.SetSelStart(lineStart(control.Text(), joined + 1));
+        QTest::keyClick(&control, Qt::Key_Backspace);
+        lines[joined] += lines.takeAt(joined + 1);
+        endings.removeAt(joined + 1);
+    }
+    control.SetSelStart(lineStart(control.Text(), 80) + 2);
+    QTest::keyClick(&control, Qt::Key_Return);
+    lines.insert(81, lines[80].mid(2));
+    lines[80].truncate(2);
+    endings.insert(80, "\r\n");
+    QCOMPARE(saved(), file());
+}
+
+void TestRichTextControl::aSeparatorOfTheFileStaysACharacter() {
+    // A file that holds U+2028 is read with it as a character of its line, as before groups.
+    const QString text = QStringLiteral("var s = \"a\u2028b\";\r\n") + shortLines();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sep.js");
+    const QByteArray bytes = text.toUtf8();
+    writeFile(path, bytes);
+    RichTextControl control;
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(!linegroups::grouped(*control.document()));
+    QCOMPARE(control.Text(), text);
+    QCOMPARE(control.LineFromPosition(control.TextLength()), 300);
+    QCOMPARE(control.LineFromPosition(12), 0);
+    QVERIFY(control.SaveFile(dir.filePath("copy.js"), 1).ok);
+    QFile copy(dir.filePath("copy.js"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+}
+
+void TestRichTextControl::wrappedGroupsCountRows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    writeFile(path, shortLines().toUtf8());
+    RichTextControl control;
+    control.resize(300, 200);
+    control.show();
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    const int end = control.TextLength();
+    QCOMPARE(control.LineFromPosition(end), 299);
+    control.SetRightMargin(0);
+    QApplication::processEvents();
+    // Every row of every line counts, wrapped at the control's width.
+    const int rows = rowsAtWidth(control);
+    QVERIFY(rows > 300);
+    QCOMPARE(control.LineFromPosition(end), rows - 1);
+    QCOMPARE(control.document()->lineCount(), rows);
+    control.SetRightMargin(RichTextControl::kNoWrapMargin);
+    QCOMPARE(control.LineFromPosition(end), 299);
+}
