@@ -5,6 +5,7 @@
 // on, and the pause its snapshot makes a little after the typing.
 //   bench_keystroke [MB]   (50 by default)
 #include <QApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,14 +104,23 @@ int main(int argc, char** argv) {
     settle();
     TextForm* form = main.activeDocument();
     RichTextControl* editor = form->TextErea;
+    // Read from a file, as the user opens one (its lines go in in groups).
+    QTemporaryDir files;
+    const QString path = files.filePath("sample.txt");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+            return 1;
+        }
+    }
     const double loadMs = timeMs([&] {
-        editor->SetText(text);
+        editor->FillFromFile(path, 1);
         form->MarkSaved();
         form->TextChange = QStringLiteral("なし");
     });
     settle();
     editor->setFocus();
-    std::printf("editor: %d MB, %d lines, set in %.0f ms\n", megabytes, form->TotalLines, loadMs);
+    std::printf("editor: %d MB, %d lines, read in %.0f ms\n", megabytes, form->TotalLines, loadMs);
     for (const Where& where : kPlaces) {
         print("editor", where.name,
               typeAt(editor, &main, positionAt(editor->document(), where.share), kPresses));

@@ -2,12 +2,15 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVariant>
 #include <algorithm>
+#include <utility>
 
 namespace linegroups {
 
 namespace {
 constexpr char kGrouped[] = "zephalt-line-groups";
+constexpr char kIndex[] = "zephalt-line-groups-index";
 
 class GroupData : public QTextBlockUserData {
 public:
@@ -52,8 +55,9 @@ QString asParagraphs(const QTextDocument& document, QString raw) {
 void Index::changed(const QTextDocument& document, int from, int /*removed*/, int added) {
     if (!grouped(document)) {
         perBlock_.clear();
+        tree_.clear();
         total_ = 0;
-        valid_ = 0;
+        treeStale_ = true;
         return;
     }
     const int blocks = document.blockCount();
@@ -67,13 +71,27 @@ void Index::changed(const QTextDocument& document, int from, int /*removed*/, in
     if (!last.isValid()) {
         last = document.lastBlock();
     }
-    const int firstNumber = first.blockNumber();
+    int firstNumber = first.blockNumber();
     const int lastNumber = last.blockNumber();
+    const bool inPlace = !perBlock_.empty() && blocks == int(perBlock_.size()) &&
+                         !(from == 0 && added >= document.characterCount() - 1);
+    if (inPlace) {
+        // The same blocks (typing in one): their counts change where they are.
+        for (QTextBlock block = first; block.isValid(); block = block.next(), ++firstNumber) {
+            const int count = separatorsIn(block);
+            add(firstNumber, count - perBlock_[firstNumber]);
+            if (firstNumber == lastNumber) {
+                break;
+            }
+        }
+        return;
+    }
     if (perBlock_.empty() || (from == 0 && added >= document.characterCount() - 1)) {
         perBlock_.assign(blocks, 0);
         total_ = 0;
         first = document.begin();
         last = document.lastBlock();
+        firstNumber = 0;
     } else {
         const int before = int(perBlock_.size());
         const int oldLast = std::clamp(lastNumber - (blocks - before), firstNumber, before - 1);
@@ -83,31 +101,110 @@ void Index::changed(const QTextDocument& document, int from, int /*removed*/, in
         perBlock_.erase(perBlock_.begin() + firstNumber, perBlock_.begin() + oldLast + 1);
         perBlock_.insert(perBlock_.begin() + firstNumber, lastNumber - firstNumber + 1, 0);
     }
+    const std::vector<int> counts = countsOf(document, first, last, from, added);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        perBlock_[firstNumber + i] = counts[i];
+        total_ += counts[i];
+    }
+    treeStale_ = true;
+}
+
+void Index::expectAppended(QStringView text, const QList<qsizetype>* cuts) {
+    appended_ = text;
+    appendedCuts_ = cuts;
+}
+
+std::vector<int> Index::countsOf(const QTextDocument& document, const QTextBlock& first,
+                                 const QTextBlock& last, int from, int added) {
+    const QStringView text = std::exchange(appended_, QStringView());
+    const QList<qsizetype>* cuts = std::exchange(appendedCuts_, nullptr);
+    const int blocks = last.blockNumber() - first.blockNumber() + 1;
+    std::vector<int> counts;
+    counts.reserve(blocks);
+    if (cuts && from + added == document.characterCount() - 1 &&
+        added == text.size() + cuts->size() &&
+        blocks == text.count(QChar::ParagraphSeparator) + cuts->size() + 1) {
+        // The first block held what stood before the text; the rest is the text's, cut at its
+        // breaks and at the piece boundaries.
+        const int before = int(
+            QStringView(first.text()).first(from - first.position()).count(QChar::LineSeparator));
+        auto cut = cuts->cbegin();
+        for (qsizetype start = 0;;) {
+            qsizetype end = text.indexOf(QChar::ParagraphSeparator, start);
+            end = end < 0 ? text.size() : end;
+            const bool atCut = cut != cuts->cend() && *cut <= end;
+            const qsizetype stop = atCut ? *cut : end;
+            counts.push_back(int(text.sliced(start, stop - start).count(QChar::LineSeparator)) +
+                             (counts.empty() ? before : 0));
+            if (atCut) {
+                start = *cut++;
+            } else if (end < text.size()) {
+                start = end + 1;
+            } else {
+                break;
+            }
+        }
+#ifndef QT_NO_DEBUG
+        std::vector<int> counted;
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            counted.push_back(separatorsIn(block));
+            if (block == last) {
+                break;
+            }
+        }
+        Q_ASSERT(counted == counts);
+#endif
+        return counts;
+    }
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        const int count = separatorsIn(block);
-        perBlock_[block.blockNumber()] = count;
-        total_ += count;
+        counts.push_back(separatorsIn(block));
         if (block == last) {
             break;
         }
     }
-    valid_ = std::min(valid_, first.blockNumber() + 1);
+    return counts;
+}
+
+void attach(QTextDocument* document, Index* index) {
+    document->setProperty(kIndex, QVariant::fromValue(static_cast<void*>(index)));
+}
+
+Index* attached(const QTextDocument& document) {
+    return static_cast<Index*>(document.property(kIndex).value<void*>());
+}
+
+void Index::add(int n, int delta) {
+    if (delta == 0) {
+        return;
+    }
+    perBlock_[n] += delta;
+    total_ += delta;
+    if (treeStale_) {
+        return;  // built with the new count when next asked
+    }
+    for (int k = n + 1; k < int(tree_.size()); k += k & -k) {
+        tree_[k] += delta;
+    }
 }
 
 int Index::before(int n) const {
     n = std::clamp(n, 0, int(perBlock_.size()));
-    if (n >= valid_) {
-        prefix_.resize(perBlock_.size() + 1);
-        if (valid_ == 0) {
-            prefix_[0] = 0;
-            valid_ = 1;
+    if (treeStale_) {
+        tree_.assign(perBlock_.size() + 1, 0);
+        for (int k = 1; k < int(tree_.size()); ++k) {
+            tree_[k] += perBlock_[k - 1];
+            const int parent = k + (k & -k);
+            if (parent < int(tree_.size())) {
+                tree_[parent] += tree_[k];
+            }
         }
-        for (int k = valid_; k <= n; ++k) {
-            prefix_[k] = prefix_[k - 1] + perBlock_[k - 1];
-        }
-        valid_ = n + 1;
+        treeStale_ = false;
     }
-    return prefix_[n];
+    int sum = 0;
+    for (int k = n; k > 0; k -= k & -k) {
+        sum += tree_[k];
+    }
+    return sum;
 }
 
 int Index::before(const QTextDocument& document, int position) const {

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <vector>
 
+#include <QList>
+
 class QTextBlock;
 class QTextDocument;
 
@@ -27,7 +29,7 @@ namespace linegroups {
 // A group ends before the line that would take it past either bound: a key press lays out and
 // shapes the whole block it falls in.
 constexpr int kLines = 64;
-constexpr qsizetype kCharacters = 2048;
+constexpr qsizetype kCharacters = 1024;
 
 bool grouped(const QTextDocument& document);
 // Set on an empty document before it is filled, or cleared before the whole text is replaced.
@@ -69,6 +71,11 @@ class Index {
 public:
     // The document changed as QTextDocument::contentsChange reports it.
     void changed(const QTextDocument& document, int from, int removed, int added);
+    // The next change appends text at the end of the document, a block for every U+2029 in it
+    // and one more at each of cuts (offsets where a piece starts): its blocks' counts are taken
+    // from it, not from a copy of each block's text (a file's reading appends hundreds of
+    // thousands). Valid until that change; null cuts expect nothing.
+    void expectAppended(QStringView text, const QList<qsizetype>* cuts);
     // Separators in the blocks before block number n.
     int before(int n) const;
     // Separators in the document before the position.
@@ -77,11 +84,24 @@ public:
     int count() const { return total_; }
 
 private:
+    void add(int n, int delta);
+    // The separators of the blocks first..last, from what was appended or else from their text.
+    std::vector<int> countsOf(const QTextDocument& document, const QTextBlock& first,
+                              const QTextBlock& last, int from, int added);
+
+    QStringView appended_;
+    const QList<qsizetype>* appendedCuts_ = nullptr;
+
     std::vector<int> perBlock_;
     int total_ = 0;
-    // prefix_[n]: the separators before block n, valid for n < valid_.
-    mutable std::vector<int> prefix_;
-    mutable int valid_ = 0;
+    // The counts as a Fenwick tree (tree_[k] sums the blocks k - (k & -k) .. k - 1): a key press
+    // changes one block's count in O(log n). Built anew, when asked, after blocks came or went.
+    mutable std::vector<int> tree_;
+    mutable bool treeStale_ = true;
 };
+
+// The index of the document's layout, where it keeps one (see ParagraphLayout).
+void attach(QTextDocument* document, Index* index);
+Index* attached(const QTextDocument& document);
 
 }  // namespace linegroups

@@ -20,6 +20,7 @@ constexpr qsizetype kShapedNearCharacters = 1 << 20;
 }  // namespace
 
 ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {
+    linegroups::attach(document, &groups_);
     connect(document, &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) {
                 pieces_.changed(*this->document(), from, removed, added);
@@ -128,7 +129,9 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
             start += added - removed;
         }
     }
+    inChange_ = true;
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    inChange_ = false;
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});
     }
@@ -138,7 +141,8 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
 }
 
 QSizeF ParagraphLayout::documentSize() const {
-    if (groups_.count() > 0 &&
+    // While a change is being laid out its new blocks have one row each until it is done.
+    if (!inChange_ && groups_.count() > 0 &&
         document()->lineCount() < document()->blockCount() + groups_.count()) {
         countGroupRows(0, document()->characterCount(), false);
     }
@@ -151,13 +155,12 @@ void ParagraphLayout::countGroupRows(int from, int to, bool announce) const {
     // before it is laid out. A block laid out has its count from its layout, no less.
     const int before = document()->lineCount();
     QTextBlock block = document()->findBlock(from);
-    for (int n = block.blockNumber(); block.isValid(); block = block.next(), ++n) {
+    const QTextBlock last = document()->findBlock(to);
+    const int end = last.isValid() ? last.blockNumber() : document()->blockCount() - 1;
+    for (int n = block.blockNumber(); block.isValid() && n <= end; block = block.next(), ++n) {
         const int rows = groups_.inBlock(n) + 1;
         if (block.lineCount() < rows) {
             block.setLineCount(rows);
-        }
-        if (block.position() > to) {
-            break;
         }
     }
     if (announce && document()->lineCount() != before) {

@@ -80,6 +80,7 @@ private:
     mutable QFont measuredFont_;
     mutable QHash<int, Face> faces_;
     mutable bool allRowsStale_ = true;
+    bool inChange_ = false;
     // Document ranges whose blocks have stale counts.
     mutable QList<std::pair<int, int>> staleRanges_;
 };

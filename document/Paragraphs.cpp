@@ -128,6 +128,22 @@ QString paragraphText(QTextBlock* block) {
 
 QList<qsizetype> cuts(QStringView text) {
     QList<qsizetype> out;
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        // Only paragraph separators (a decoded file's text): found by the fast search, which
+        // takes a look at every character a hundred times faster than a test of each.
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype found = text.indexOf(QChar::ParagraphSeparator, start);
+            const qsizetype end = found < 0 ? text.size() : found;
+            if (end - start > kLong) {
+                cutParagraph(text, start, end, &out);
+            }
+            if (found < 0) {
+                return out;
+            }
+            start = found + 1;
+        }
+    }
     qsizetype start = 0;
     for (qsizetype at = 0; at <= text.size();) {
         const qsizetype length = at < text.size() ? breakAt(text, at) : 1;
@@ -145,6 +161,11 @@ QList<qsizetype> cuts(QStringView text) {
 }
 
 void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsInText) {
+    linegroups::Index* groups = linegroups::attached(*cursor.document());
+    if (groups && !cursor.hasSelection() &&
+        cursor.position() == cursor.document()->characterCount() - 1) {
+        groups->expectAppended(text, &cutsInText);
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     qsizetype start = 0;
@@ -155,6 +176,9 @@ void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsI
     }
     insertRun(cursor, text.sliced(start));
     cursor.endEditBlock();
+    if (groups) {
+        groups->expectAppended({}, nullptr);  // no change came, as when text was empty
+    }
 }
 
 void insert(QTextCursor& cursor, QStringView text) {
@@ -214,10 +238,14 @@ void Index::changed(const QTextDocument& document, int from, int removed, int ad
     if (gone != starts_.begin() && *(gone - 1) == from) {
         gone = starts_.erase(gone - 1);
     }
+    // The blocks from the one that holds from to the one that holds from + added; a block's
+    // position is a walk up the block map, asked only of the pieces.
     std::vector<int> found;
-    for (QTextBlock block = document.findBlock(from);
-         block.isValid() && block.position() <= from + added; block = block.next()) {
-        if (block.position() >= from && continues(block)) {
+    QTextBlock block = document.findBlock(from);
+    const QTextBlock last = document.findBlock(from + added);
+    const int end = last.isValid() ? last.blockNumber() : document.blockCount() - 1;
+    for (int n = block.blockNumber(); block.isValid() && n <= end; block = block.next(), ++n) {
+        if (continues(block) && block.position() >= from) {
             found.push_back(block.position());
         }
     }

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <future>
 #include <limits>
 
 #include "document/LineGroups.h"
@@ -157,12 +158,21 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
     QTextDocument* built = newDocument();
     encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
     plaindocument::Filler filler(built, &read.lines, read.format.lineEnding);
+    filler.takeWholePieces();
     const QPointer<RichTextControl> self(this);
+    // The bytes read when the piece going in was: the reader goes on meanwhile.
+    qint64 done = reader.done();
     const auto between = [&](qsizetype) {
-        return betweenPieces(built, progress,
-                             int(100 * reader.done() / std::max<qint64>(1, reader.size())));
+        return betweenPieces(built, progress, int(100 * done / std::max<qint64>(1, reader.size())));
     };
     QString text = std::move(decoded.text);
+    // The next piece, read and decoded on a thread of its own while this one goes in.
+    struct Next {
+        bool ok = false;
+        QString error;
+        QByteArray bytes;
+        encoding::Decoded decoded;
+    };
     for (;;) {
         if (lineByLine && reader.atEnd()) {
             encoding::Decoded last{std::move(text), read.format, {}, false};
@@ -173,6 +183,19 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
                 read.lines.addedFinalBreak = true;
             }
         }
+        done = reader.done();
+        std::future<Next> upcoming;
+        if (!reader.atEnd()) {
+            upcoming = std::async(std::launch::async, [&lines, &format = read.format] {
+                Next next;
+                next.ok = lines.next(&next.bytes, kPiece, &next.error);
+                if (next.ok) {
+                    next.decoded = encoding::decodeAs(next.bytes, format);
+                }
+                return next;
+            });
+        }
+        // (A return waits for the next piece: the future's end does.)
         if (!filler.append(text, between) || !between(0)) {
             if (!self.isNull()) {
                 loading_ = false;
@@ -180,18 +203,19 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
             result.error = kClosedWhileReading;
             return result;
         }
-        if (reader.atEnd()) {
+        if (!upcoming.valid()) {
             break;
         }
-        bytes.clear();
-        if (!lines.next(&bytes, kPiece, &result.error)) {
+        Next next = upcoming.get();
+        if (!next.ok) {
             // The part read stays, unlocked, with the reason.
+            result.error = next.error;
             loading_ = false;
             applyLock();
             return result;
         }
-        encoding::Decoded piece = encoding::decodeAs(bytes, read.format);
-        if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(bytes)) ||
+        encoding::Decoded& piece = next.decoded;
+        if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(next.bytes)) ||
             !filler.takes(piece.text)) {
             // The start said otherwise than the whole file says (or the file holds a character
             // that the groups of lines begun take for a break): read it again as a whole.

@@ -34,7 +34,7 @@ int Filler::originOf(int line) const {
     return line < origins_.size() ? origins_[line] : -1;
 }
 
-QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) const {
+QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) {
     QString out = part.toString();
     // Whether the file spelled the line plainly (see the class).
     const auto plain = [this](int origin) {
@@ -62,12 +62,14 @@ QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) const 
             out[start - 1] = QChar::LineSeparator;
             ++lines;
             characters += 1 + length;
-        } else if (groupable) {
-            lines = 1;
+            ++lines_.back();
+        } else {
+            if (beginsLine && !(found < 0 && length == 0 && start > 0)) {
+                lines_.push_back(1);
+            }
+            lines = groupable ? 1 : 0;
             characters = length;
             groupOrigin = origin;
-        } else {
-            lines = 0;
         }
         if (found < 0) {
             return out;
@@ -87,7 +89,7 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
     const QList<qsizetype> cuts = paragraphs::cuts(text);
     auto cut = cuts.cbegin();
     for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = std::min(text.size(), start + kFillChunk);
+        qsizetype end = std::min(text.size(), start + (wholePieces_ ? 4 : 1) * kFillChunk);
         if (end < text.size()) {
             // A part ends after a break, or where a long line is cut. The search stays within
             // the part: on one long line, a search back to the start of the text would make the
@@ -107,8 +109,11 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
         }
         cursor_.movePosition(QTextCursor::End);
         const QStringView part = QStringView(text).sliced(start, end - start);
-        // The part begins a line unless the last block is a piece of a long line going on.
-        const bool beginsLine = cursor_.atBlockStart() && !paragraphs::continues(cursor_.block());
+        // The part begins a line unless the last block is a piece of a long line going on, or
+        // holds a line already (numbered as the last block of the text before): its line goes
+        // in alone.
+        const bool beginsLine = cursor_.atBlockStart() && !paragraphs::continues(cursor_.block()) &&
+                                !(numbered_.isValid() && cursor_.block() == numbered_);
         // In an edit block: outside one, the cursor lays its paragraph out to find its place.
         if (groups) {
             paragraphs::insert(cursor_, grouped(part, beginsLine ? line_ : line_ - 1, beginsLine),
@@ -125,7 +130,13 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
             if (paragraphs::continues(block)) {
                 block.setUserState(numbered_.userState());
             } else {
-                const int lines = groups ? int(block.text().count(QChar::LineSeparator)) + 1 : 1;
+                // As grouped() made it, or the empty block after a last break.
+                int lines = 1;
+                if (groups && !lines_.empty()) {
+                    lines = lines_.front();
+                    lines_.pop_front();
+                }
+                Q_ASSERT(!groups || lines == block.text().count(QChar::LineSeparator) + 1);
                 block.setUserState(originOf(line_));
                 linegroups::setGroupSize(block, lines);
                 line_ += lines;

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <deque>
 #include <functional>
 
 #include "document/Paragraphs.h"
@@ -43,18 +44,25 @@ public:
     // cannot go into a document of groups.
     bool takes(QStringView text) const;
     bool append(const QString& text, const std::function<bool(qsizetype)>& between = {});
+    // Each text appended goes in four times as much at a time: for a file read in pieces of a
+    // few megabytes, each followed by the caller's events.
+    void takeWholePieces() { wholePieces_ = true; }
 
 private:
     int originOf(int line) const;
     // The part of the text with the breaks inside groups made separators; firstLine is the
-    // line the part begins with, if it begins one.
-    QString grouped(QStringView part, int firstLine, bool beginsLine) const;
+    // line the part begins with, if it begins one. The lines of each block it begins (every
+    // line but one going on, and but an empty one after its last break) go to lines_.
+    QString grouped(QStringView part, int firstLine, bool beginsLine);
 
     QTextDocument* document_;
     QTextCursor cursor_;
     const encoding::LineSource* source_;
     encoding::LineEnding ending_;
     QList<int> origins_;
+    // The lines of the blocks that grouped() began and the numbering has not reached yet.
+    std::deque<int> lines_;
+    bool wholePieces_ = false;
     // The line the next paragraph comes from, and the last block that has its line.
     int line_ = 0;
     QTextBlock numbered_;
