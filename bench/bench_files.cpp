@@ -164,9 +164,21 @@ int saveOnce(const QString& how, int megabytes, const QString& dir) {
     const QString path = dir + "/saved.txt";
     double ms = 0;
     long before = 0;
-    if (how == "save") {
+    if (how == "save" || how == "saveopened") {
+        // The text set (as typed or pasted: a block a line) or read from a file (its lines in
+        // groups).
         RichTextControl control;
-        control.SetText(text);
+        if (how == "save") {
+            control.SetText(text);
+        } else {
+            const QString opened = dir + "/opened.txt";
+            QFile file(opened);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+                return 1;
+            }
+            file.close();
+            control.FillFromFile(opened, 1);
+        }
         text = QString();
         before = peakMegabytes();
         ms = timeMs([&] { control.SaveFile(path, 1); });
@@ -297,7 +309,8 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && (args[0] == "open" || args[0] == "bare" || args[0] == "plain")) {
         return openOnce(args[0], args[1]);
     }
-    if (args.size() == 3 && (args[0] == "save" || args[0] == "savefile" || args[0] == "write")) {
+    if (args.size() == 3 && (args[0] == "save" || args[0] == "saveopened" ||
+                             args[0] == "savefile" || args[0] == "write")) {
         return saveOnce(args[0], args[1].toInt(), args[2]);
     }
     QTemporaryDir dir;
@@ -359,10 +372,13 @@ int main(int argc, char** argv) {
         const Result write = child({"write", mb, dir.path()});
         const Result atomic = child({"savefile", mb, dir.path()});
         const Result save = child({"save", mb, dir.path()});
+        const Result opened = child({"saveopened", mb, dir.path()});
         std::printf(
             "save %3d MB: one write() %6.0f ms | the same bytes through QSaveFile with its fsync "
-            "%6.0f ms | editor save %6.0f ms (%.2f x QSaveFile), its peak raised by %ld MB\n",
-            megabytes, write.ms, atomic.ms, save.ms, save.ms / atomic.ms, save.raised);
+            "%6.0f ms | editor save of a text set %6.0f ms (%.2f x QSaveFile), its peak raised "
+            "by %ld MB | of a file opened %6.0f ms (%.2f x)\n",
+            megabytes, write.ms, atomic.ms, save.ms, save.ms / atomic.ms, save.raised, opened.ms,
+            opened.ms / atomic.ms);
     }
     return 0;
 }

@@ -32,7 +32,7 @@ void setGrouped(QTextDocument* document, bool grouped) {
 }
 
 int groupSize(const QTextBlock& block) {
-    const auto* data = static_cast<const GroupData*>(block.userData());
+    const auto* data = dynamic_cast<const GroupData*>(block.userData());
     return data ? data->lines : 1;
 }
 

@@ -93,6 +93,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The bytes written at path, and read back into the control as plain text.
+bool readFile(RichTextControl& control, const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           control.FillFromFile(path, 1).ok;
+}
+
 struct Edit {
     int start;
     int length;
@@ -845,10 +852,8 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
     QStringEncoder encoder("Shift_JIS");
     const QByteArray bytes = QByteArray(encoder("一行目\r\n" + line + "\r\n最後"));
     QTemporaryDir dir;
-    const QString path = dir.filePath("a.js");
-    writeFile(path, bytes);
     RichTextControl control;
-    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(readFile(control, dir.filePath("a.js"), bytes));
     QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
     verifyPieces(*control.document());
     QCOMPARE(control.LineOrigins(), QList<int>({0, 1, 2}));
@@ -1383,10 +1388,8 @@ void TestRichTextControl::groupsKeepHowTheFileSpelledItsLines() {
     };
     const QByteArray bytes = file();
     QTemporaryDir dir;
-    const QString path = dir.filePath("spelled.txt");
-    writeFile(path, bytes);
     RichTextControl control;
-    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(readFile(control, dir.filePath("spelled.txt"), bytes));
     QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
     QVERIFY(linegroups::grouped(*control.document()));
     const QString copy = dir.filePath("copy.txt");
@@ -1417,11 +1420,9 @@ void TestRichTextControl::aSeparatorOfTheFileStaysACharacter() {
     // A file that holds U+2028 is read with it as a character of its line, as before groups.
     const QString text = QStringLiteral("var s = \"a\u2028b\";\r\n") + shortLines();
     QTemporaryDir dir;
-    const QString path = dir.filePath("sep.js");
     const QByteArray bytes = text.toUtf8();
-    writeFile(path, bytes);
     RichTextControl control;
-    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(readFile(control, dir.filePath("sep.js"), bytes));
     QVERIFY(!linegroups::grouped(*control.document()));
     QCOMPARE(control.Text(), text);
     QCOMPARE(control.LineFromPosition(control.TextLength()), 300);
