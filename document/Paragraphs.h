@@ -60,7 +60,7 @@ void cutLong(QTextDocument* document);
 // Where a document's pieces start, kept as the document changes.
 class Index {
 public:
-    // The document changed as QAbstractTextDocumentLayout::documentChanged reports it.
+    // The document changed as QTextDocument::contentsChange reports it.
     void changed(const QTextDocument& document, int from, int removed, int added);
     // The number of continuing blocks that start at or before the position.
     int upTo(int position) const;
