@@ -216,8 +216,8 @@ void cutLong(QTextDocument* document) {
 
 void Index::changed(const QTextDocument& document, int from, int removed, int added) {
     if (from == 0 && added >= document.characterCount() - 1) {
-        // The whole document, new or announced again (as a view does when it takes it on):
-        // nothing of the old positions counts.
+        // The whole document new (set, or filled from empty): nothing of the old positions
+        // counts.
         starts_.clear();
         marks_.clear();
         removed = 0;
