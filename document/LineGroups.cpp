@@ -21,6 +21,18 @@ public:
 int separatorsIn(const QTextBlock& block) {
     return int(block.text().count(QChar::LineSeparator));
 }
+
+// The separators of each block first..last, from a copy of its text.
+std::vector<int> countedIn(const QTextBlock& first, const QTextBlock& last) {
+    std::vector<int> counts;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        counts.push_back(separatorsIn(block));
+        if (block == last) {
+            break;
+        }
+    }
+    return counts;
+}
 }  // namespace
 
 bool grouped(const QTextDocument& document) {
@@ -73,8 +85,8 @@ void Index::changed(const QTextDocument& document, int from, int /*removed*/, in
     }
     int firstNumber = first.blockNumber();
     const int lastNumber = last.blockNumber();
-    const bool inPlace = !perBlock_.empty() && blocks == int(perBlock_.size()) &&
-                         !(from == 0 && added >= document.characterCount() - 1);
+    const bool whole = perBlock_.empty() || (from == 0 && added >= document.characterCount() - 1);
+    const bool inPlace = !whole && blocks == int(perBlock_.size());
     if (inPlace) {
         // The same blocks (typing in one): their counts change where they are.
         for (QTextBlock block = first; block.isValid(); block = block.next(), ++firstNumber) {
@@ -86,7 +98,7 @@ void Index::changed(const QTextDocument& document, int from, int /*removed*/, in
         }
         return;
     }
-    if (perBlock_.empty() || (from == 0 && added >= document.characterCount() - 1)) {
+    if (whole) {
         perBlock_.assign(blocks, 0);
         total_ = 0;
         first = document.begin();
@@ -144,25 +156,10 @@ std::vector<int> Index::countsOf(const QTextDocument& document, const QTextBlock
                 break;
             }
         }
-#ifndef QT_NO_DEBUG
-        std::vector<int> counted;
-        for (QTextBlock block = first; block.isValid(); block = block.next()) {
-            counted.push_back(separatorsIn(block));
-            if (block == last) {
-                break;
-            }
-        }
-        Q_ASSERT(counted == counts);
-#endif
+        Q_ASSERT(countedIn(first, last) == counts);
         return counts;
     }
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        counts.push_back(separatorsIn(block));
-        if (block == last) {
-            break;
-        }
-    }
-    return counts;
+    return countedIn(first, last);
 }
 
 void attach(QTextDocument* document, Index* index) {
