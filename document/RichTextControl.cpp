@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include "document/LineGroups.h"
+#include "document/PageKeys.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
@@ -43,6 +44,7 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
+    pageKeys_ = new PageKeys(this, [this] { return createMimeDataFromSelection(); });
     QTextDocument* own = newDocument();
     own->setUndoRedoEnabled(true);
     attachDocument(own);
@@ -394,6 +396,9 @@ void RichTextControl::EditPaste() {
 }
 
 void RichTextControl::keyPressEvent(QKeyEvent* event) {
+    if (pageKeys_->take(event)) {
+        return;
+    }
     const bool lineBreakKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (lineBreakKey && (event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would insert a line separator inside the paragraph, a break that the

@@ -13,6 +13,7 @@
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
 
+class PageKeys;
 class ParagraphLayout;
 class SavedText;
 
@@ -215,6 +216,8 @@ private:
     // Whether every character has the same format, one that sets nothing.
     bool hasUniformFormat() const;
 
+    // Page Down and Page Up while the lines do not wrap.
+    PageKeys* pageKeys_ = nullptr;
     int rightMargin_ = kNoWrapMargin;
     bool loading_ = false;
     bool locked_ = false;
