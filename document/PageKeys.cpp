@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <limits>
 #include <utility>
 
 #include "document/PageSteps.h"
@@ -24,13 +25,14 @@ namespace {
 constexpr int kAheadMs = 10;
 
 // The heights of a document's rows, a block's lines each: of its laid out lines, or the
-// estimate for a block not laid out, which is laid out first when layOut is set.
+// estimate for a block not laid out, which is laid out first from a row on when asked to.
 class RowHeights {
 public:
     RowHeights(QTextDocument* document, qreal estimate)
         : document_(document), estimate_(estimate) {}
 
-    void setLayOut(bool layOut) { layOut_ = layOut; }
+    // Rows from this one on are laid out when they are not yet.
+    void layOutFrom(int row) { layOutFrom_ = row; }
 
     qreal operator()(int row) {
         if (!block_.isValid() || row < first_ || row >= first_ + block_.lineCount()) {
@@ -41,7 +43,7 @@ public:
             first_ = block_.firstLineNumber();
         }
         const QTextLayout* lines = block_.layout();
-        if (lines->lineCount() == 0 && layOut_) {
+        if (lines->lineCount() == 0 && row >= layOutFrom_) {
             document_->documentLayout()->blockBoundingRect(block_);
         }
         const int line = row - first_;
@@ -51,7 +53,7 @@ public:
 private:
     QTextDocument* document_;
     qreal estimate_;
-    bool layOut_ = false;
+    int layOutFrom_ = std::numeric_limits<int>::max();
     QTextBlock block_;
     int first_ = 0;
 };
@@ -164,13 +166,26 @@ void PageKeys::step() {
         x = int(caretLine.cursorToX(cursor.positionInBlock()));
     }
 
-    for (int i = 0; i < count; ++i) {
-        // The last step's rows are shown: they are laid out and measured.
-        heights.setLayOut(i == count - 1);
-        place = down_ ? pagesteps::down(rows, place, run_.y) : pagesteps::up(rows, place, run_.y);
+    const auto stepOnce = [&](pagesteps::Place from) {
+        return down_ ? pagesteps::down(rows, from, run_.y) : pagesteps::up(rows, from, run_.y);
+    };
+    for (int i = 0; i < count - 1; ++i) {
+        place = stepOnce(place);
     }
+    // The last step's rows from the top it comes to are shown: they are laid out and measured.
+    // (One key alone: the rows before are those shown now, laid out already.)
+    heights.layOutFrom(count > 1 ? stepOnce(place).top : 0);
+    place = stepOnce(place);
 
-    bar->setValue(place.top);
+    if (count > 1) {
+        // Many pages on: the base would lay out the blocks on the way to find the distance to
+        // scroll the view's pixels by, and none of them is left to be seen.
+        view_->viewport()->setUpdatesEnabled(false);
+        bar->setValue(place.top);
+        view_->viewport()->setUpdatesEnabled(true);
+    } else {
+        bar->setValue(place.top);
+    }
     const QTextBlock block = document->findBlockByLineNumber(place.caret);
     if (block.isValid()) {
         document->documentLayout()->blockBoundingRect(block);

@@ -20,6 +20,7 @@
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
 #include "document/Positions.h"
+#include "document/QuietScrollBar.h"
 #include "document/RichPaste.h"
 #include "document/SavedText.h"
 #include "platform/Fonts.h"
@@ -44,6 +45,13 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    // The base pages the view (the caret staying) for a click beside the slider; a new bar
+    // is connected anew.
+    const bool connected = connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
+                                   SLOT(_q_verticalScrollbarActionTriggered(int)));
+    Q_ASSERT(connected);
+    Q_UNUSED(connected);
     pageKeys_ = new PageKeys(this, [this] { return createMimeDataFromSelection(); });
     QTextDocument* own = newDocument();
     own->setUndoRedoEnabled(true);
