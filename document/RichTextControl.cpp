@@ -58,6 +58,10 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
     attachDocument(own);
 }
 
+RichTextControl::~RichTextControl() {
+    delete pageKeys_;
+}
+
 ParagraphLayout* RichTextControl::layout() const {
     return static_cast<ParagraphLayout*>(document()->documentLayout());
 }

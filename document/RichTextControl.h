@@ -37,6 +37,8 @@ public:
     static constexpr int kNoWrapMargin = 100000;
 
     explicit RichTextControl(QWidget* parent = nullptr);
+    // Page steps still to be taken are dropped, before the view goes.
+    ~RichTextControl() override;
 
     QString Text() const;
     void SetText(const QString& text);

@@ -139,6 +139,7 @@ private slots:
     void stepsAsAPlainView();
     void keysThatComeTogetherMoveOnce_data();
     void keysThatComeTogetherMoveOnce();
+    void keysPendingWhenTheControlGoesAway();
     void theScrollBarRepaintsWhenItLooksDifferent();
 };
 
@@ -265,6 +266,19 @@ void TestPageKeys::keysThatComeTogetherMoveOnce() {
             laidOut <= maxPagesLaidOut * rowsShown,
             qPrintable(QStringLiteral("%1 lines laid out, %2 a page").arg(laidOut).arg(rowsShown)));
     }
+}
+
+void TestPageKeys::keysPendingWhenTheControlGoesAway() {
+    // A key taken and not yet stepped when the control is deleted: nothing steps a view that
+    // is going or gone, while it goes (its hiding is an event) or after.
+    auto* control = new RichTextControl;
+    control->SetText(japaneseLines(500).join("\r\n"));
+    control->resize(400, 300);
+    control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(control));
+    QTest::keyClick(control, Qt::Key_PageDown);
+    delete control;
+    QApplication::processEvents();
 }
 
 void TestPageKeys::theScrollBarRepaintsWhenItLooksDifferent() {
