@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 // Runs xdotool; its standard output, trimmed.
@@ -136,6 +137,7 @@ private slots:
     void openAFileNamedLikeAnOption();
     void snippetByKeyboardOnly();
     void toolWindowsTakeTheFocus();
+    void pageKeysPressedTogether();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -374,6 +376,48 @@ void TestEndToEnd::toolWindowsTakeTheFocus() {
             5000));
     }
     run.process.kill();
+}
+
+void TestEndToEnd::pageKeysPressedTogether() {
+    // Page Down pressed twenty times at once ends where twenty presses one at a time do: a
+    // letter typed after each lands at the start of the same line.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 2000; ++i) {
+            file.write(QStringLiteral("%1 行目\n").arg(i).toUtf8());
+        }
+    }
+    Editor run(dir.path(), {path});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    const QStringList pages(20, QStringLiteral("Page_Down"));
+    xdotool(QStringList{"key", "--delay", "0"} + pages);
+    QTest::qWait(500);
+    xdotool({"type", "--delay", "40", "X"});
+    keys({"ctrl+Home"});
+    xdotool(QStringList{"key", "--delay", "100"} + pages);
+    QTest::qWait(500);
+    xdotool({"type", "--delay", "40", "Y"});
+    // 上書き保存, the third item of the file menu.
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    QByteArray saved;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return saved.contains("Y");
+        },
+        10000));
+    const QList<QByteArray> lines = saved.split('\n');
+    const auto typed = std::find_if(lines.begin(), lines.end(),
+                                    [](const QByteArray& line) { return line.contains('X'); });
+    QVERIFY(typed != lines.end());
+    QVERIFY2(typed->startsWith("YX") && typed - lines.begin() > 100, typed->constData());
+    QVERIFY(endsFromTheMenu(run.process, main));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
