@@ -25,6 +25,14 @@ QStringList japaneseLines(int count) {
     return lines;
 }
 
+// The lines written to a file in the folder and opened in the control.
+bool openLines(RichTextControl& control, const QTemporaryDir& dir, const QStringList& lines) {
+    const QString path = dir.filePath("lines.txt");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(lines.join("\n").toUtf8()) > 0 &&
+           file.flush() && control.FillFromFile(path, 1).ok;
+}
+
 // Every seventh line in a larger size (rows of two heights), and a line of emoji, drawn in a
 // face of their own.
 void mixHeights(QTextDocument* document) {
@@ -160,12 +168,7 @@ void TestPageKeys::stepsAsAPlainView() {
     Twins twins;
     QTemporaryDir dir;
     if (fromFile) {
-        const QString path = dir.filePath("lines.txt");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(lines.join("\n").toUtf8());
-        file.close();
-        QVERIFY(twins.control.FillFromFile(path, 1).ok);
+        QVERIFY(openLines(twins.control, dir, lines));
         QVERIFY(linegroups::grouped(*twins.control.document()));
     } else {
         twins.control.SetText(lines.join("\r\n"));
@@ -239,12 +242,7 @@ void TestPageKeys::keysThatComeTogetherMoveOnce() {
     const QStringList lines = japaneseLines(1500);
     Twins twins;
     QTemporaryDir dir;
-    const QString path = dir.filePath("lines.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(lines.join("\n").toUtf8());
-    file.close();
-    QVERIFY(twins.control.FillFromFile(path, 1).ok);
+    QVERIFY(openLines(twins.control, dir, lines));
     twins.bare.setPlainText(lines.join("\n"));
     QVERIFY(twins.show());
     const int before = linesLaidOut(twins.control.document());
