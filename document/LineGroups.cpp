@@ -141,9 +141,14 @@ std::vector<int> Index::countsOf(const QTextDocument& document, const QTextBlock
         const int before = int(
             QStringView(first.text()).first(from - first.position()).count(QChar::LineSeparator));
         auto cut = cuts->cbegin();
+        // The end of the paragraph that holds start, found once for all its pieces (a line of
+        // megabytes has thousands).
+        qsizetype end = -1;
         for (qsizetype start = 0;;) {
-            qsizetype end = text.indexOf(QChar::ParagraphSeparator, start);
-            end = end < 0 ? text.size() : end;
+            if (end < start) {
+                end = text.indexOf(QChar::ParagraphSeparator, start);
+                end = end < 0 ? text.size() : end;
+            }
             const bool atCut = cut != cuts->cend() && *cut <= end;
             const qsizetype stop = atCut ? *cut : end;
             counts.push_back(int(text.sliced(start, stop - start).count(QChar::LineSeparator)) +
