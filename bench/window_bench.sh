@@ -105,9 +105,20 @@ fresh_state() {
   rm -rf "$XDG_STATE_HOME"
   mkdir -p "$XDG_STATE_HOME"
 }
+# Whether program P refuses SAMPLE, whose cells then say so: FeatherPad opens no file over
+# 100 MiB (it says so in a bar of its window, and is idle at once).
+refuses() {
+  local p=$1 sample=$2 key
+  [ "${names[$p]}" = "FeatherPad" ] && [ "$(stat -c %s "$work/$sample.txt")" -gt $((100 << 20)) ] ||
+    return 1
+  for key in shown first-text idle peak top middle end page-burst page-paced; do
+    result[$p,$sample,$key]=refused
+  done
+}
 # Opens of SAMPLE by program P, COUNT starts: the median of each figure.
 time_opens() {
   local p=$1 sample=$2 count=$3 lines=() key
+  refuses "$p" "$sample" && return
   for _ in $(seq "$count"); do
     fresh_state
     # shellcheck disable=SC2086
@@ -124,6 +135,7 @@ time_opens() {
 time_run() {
   local option=$1 p=$2 sample=$3 line key
   shift 3
+  refuses "$p" "$sample" && return
   fresh_state
   # shellcheck disable=SC2086
   line="$(timeout "$limit" "$bin/bench_window" "$option" -- ${commands[$p]} "$work/$sample.txt" \
@@ -224,6 +236,10 @@ feather=""
 for p in "${!names[@]}"; do [ "${names[$p]}" = "FeatherPad" ] && feather=$p; done
 if [ -n "$feather" ] && [ "$big" != 0 ]; then
   for mb in 1 10 100; do
+    if [ "${result[$feather,oneline-$mb,idle]}" = refused ]; then
+      echo "  open $mb MB on one line to idle: FeatherPad refuses the file (over 100 MiB); Zephalt ${result[0,oneline-$mb,idle]} ms"
+      continue
+    fi
     echo "  open $mb MB on one line to idle (Zephalt / FeatherPad): $(awk -v a="${result[0,oneline-$mb,idle]}" -v b="${result[$feather,oneline-$mb,idle]}" 'BEGIN {printf "%.2f", a / b}') (goal <= 1.0)"
   done
 fi
