@@ -59,7 +59,7 @@ private:
 };
 
 // The block's laid out line that holds the position in it.
-QTextLine lineAt(const QTextBlock& block, int inBlock) {
+QTextLine laidOutLine(const QTextBlock& block, int inBlock) {
     if (block.layout()->lineCount() == 0) {
         block.document()->documentLayout()->blockBoundingRect(block);
     }
@@ -141,7 +141,7 @@ void PageKeys::step() {
     QTextDocument* document = view_->document();
     QTextCursor cursor = view_->textCursor();
     const QTextBlock caretBlock = cursor.block();
-    const QTextLine caretLine = lineAt(caretBlock, cursor.positionInBlock());
+    const QTextLine caretLine = laidOutLine(caretBlock, cursor.positionInBlock());
     RowHeights heights(document, caretLine.isValid() && caretLine.height() > 0
                                      ? caretLine.height()
                                      : QFontMetricsF(document->defaultFont()).height());
