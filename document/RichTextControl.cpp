@@ -1,5 +1,6 @@
 #include "document/RichTextControl.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 
 #include "document/LineGroups.h"
+#include "document/LineKeys.h"
 #include "document/PageKeys.h"
 #include "document/ParagraphLayout.h"
 #include "document/Paragraphs.h"
@@ -28,6 +30,13 @@
 
 namespace {
 constexpr int kDefaultFontPoints = 9;
+
+// A copy of the editor's own: the selected lines as plain text and, where they have formatting,
+// their fragment, which a paste inside the editor takes as it is.
+class OwnCopy : public QMimeData {
+public:
+    std::optional<QTextDocumentFragment> formatted;
+};
 }  // namespace
 
 RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
@@ -53,6 +62,7 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
     Q_ASSERT(connected);
     Q_UNUSED(connected);
     pageKeys_ = new PageKeys(this, [this] { return createMimeDataFromSelection(); });
+    lineKeys_ = std::make_unique<LineKeys>();
     QTextDocument* own = newDocument();
     own->setUndoRedoEnabled(true);
     attachDocument(own);
@@ -330,7 +340,23 @@ void RichTextControl::resizeEvent(QResizeEvent* event) {
 void RichTextControl::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClicked_.start();
     doubleClickedAt_ = event->position().toPoint();
+    const int at = cursorForPosition(event->position().toPoint()).position();
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    const QTextCursor selected = textCursor();
+    if (event->button() != Qt::LeftButton || !selected.hasSelection() ||
+        layout()->pieces().count() == 0) {
+        return;
+    }
+    // The base selects the word within a block: one that a boundary between pieces cuts is
+    // taken whole.
+    const QTextBlock first = document()->findBlock(selected.selectionStart());
+    const QTextBlock last = document()->findBlock(selected.selectionEnd());
+    if ((selected.selectionStart() == first.position() && paragraphs::continues(first)) ||
+        (selected.selectionEnd() == last.position() + last.length() - 1 &&
+         paragraphs::continues(last.next()))) {
+        setTextCursor(lineKeys_->wordAt(*document(), at));
+        offerSelection();
+    }
 }
 
 void RichTextControl::mousePressEvent(QMouseEvent* event) {
@@ -342,21 +368,17 @@ void RichTextControl::mousePressEvent(QMouseEvent* event) {
     // Where the pointer is before the base selects: the view may scroll to the selection's end.
     const int at = cursorForPosition(event->position().toPoint()).position();
     QPlainTextEdit::mousePressEvent(event);
-    if (!triple || layout()->groups().count() == 0) {
+    if (!triple || !holdsLinesOtherwise()) {
         return;
     }
     // The line under the pointer and its break, as the base selects a block and its break.
-    const QTextBlock block = document()->findBlock(at);
-    const QString text = block.text();
-    const qsizetype offset = at - block.position();
-    const qsizetype start = offset > 0 ? text.lastIndexOf(QChar::LineSeparator, offset - 1) + 1 : 0;
-    qsizetype end = text.indexOf(QChar::LineSeparator, offset);
-    end = end < 0 ? text.size() : end;
+    const LineKeys::Span line = LineKeys::lineAt(*document(), at);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(block.position() + int(start));
-    cursor.setPosition(std::min(block.position() + int(end) + 1, document()->characterCount() - 1),
+    cursor.setPosition(line.start);
+    cursor.setPosition(std::min(line.end + 1, document()->characterCount() - 1),
                        QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+    offerSelection();
 }
 
 void RichTextControl::EditUndo() {
@@ -407,9 +429,36 @@ void RichTextControl::EditPaste() {
     }
 }
 
+bool RichTextControl::holdsLinesOtherwise() const {
+    return layout()->groups().count() > 0 || layout()->pieces().count() > 0;
+}
+
+void RichTextControl::offerSelection() {
+    if (textCursor().hasSelection() && QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection(),
+                                                  QClipboard::Selection);
+    }
+}
+
 void RichTextControl::keyPressEvent(QKeyEvent* event) {
     if (pageKeys_->take(event)) {
         return;
+    }
+    if (holdsLinesOtherwise()) {
+        QTextCursor cursor = textCursor();
+        const int anchor = cursor.anchor();
+        // Without wrapping a line is one row for the keys, whatever pieces show it.
+        const bool lines = !wraps() && layout()->pieces().count() > 0;
+        if (lineKeys_->wordKey(cursor, event, !Locked()) ||
+            (lines && (LineKeys::lineEndKey(cursor, event) || lineKeys_->verticalKey(cursor, event)))) {
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            if (cursor.anchor() == anchor && cursor.hasSelection()) {
+                offerSelection();
+            }
+            event->accept();
+            return;
+        }
     }
     const bool lineBreakKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (lineBreakKey && (event->modifiers() & Qt::ShiftModifier)) {
@@ -450,25 +499,62 @@ void RichTextControl::keyPressEvent(QKeyEvent* event) {
 
 QMimeData* RichTextControl::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
-    const paragraphs::Index& pieces = layout()->pieces();
-    if (pieces.upTo(cursor.selectionEnd()) == pieces.upTo(cursor.selectionStart())) {
-        return QPlainTextEdit::createMimeDataFromSelection();
+    auto* data = new OwnCopy;
+    // The lines as a plain editor copies them: a break is a line feed, and a line separator
+    // that is a character of the line stays one.
+    QString text = SelText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    data->setText(text);
+    if (!selectionHasFormatting()) {
+        return data;
     }
-    // The pieces of a long paragraph go out as one paragraph, in text and in rich text.
+    // With its formats: each line a paragraph, a long one's pieces joined, for other programs
+    // as rich text and for a paste here as it is.
     QTextDocument joined;
     joined.setDefaultFont(document()->defaultFont());
     QTextCursor out(&joined);
     out.insertFragment(QTextDocumentFragment(cursor));
+    const bool groups = layout()->groups().count() > 0;
     for (QTextBlock block = joined.lastBlock(); block.isValid(); block = block.previous()) {
+        if (groups) {
+            const QString blockText = block.text();
+            for (qsizetype at = blockText.lastIndexOf(QChar::LineSeparator); at >= 0;
+                 at = at > 0 ? blockText.lastIndexOf(QChar::LineSeparator, at - 1) : -1) {
+                out.setPosition(block.position() + int(at));
+                out.deleteChar();
+                out.insertBlock(paragraphs::marked(out.blockFormat(), false));
+            }
+        }
         if (paragraphs::continues(block)) {
             out.setPosition(block.position());
             out.deletePreviousChar();
         }
     }
-    auto* data = new QMimeData;
-    data->setText(joined.toPlainText());
+    out.setPosition(0);
+    out.setBlockFormat(paragraphs::marked(out.blockFormat(), false));
     data->setHtml(joined.toHtml());
+    data->formatted = QTextDocumentFragment(&joined);
     return data;
+}
+
+bool RichTextControl::selectionHasFormatting() const {
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockAlignment)) {
+            return true;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < to && fragment.position() + fragment.length() > from &&
+                !fragment.charFormat().properties().isEmpty()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool RichTextControl::canInsertFromMimeData(const QMimeData* source) const {
@@ -476,19 +562,21 @@ bool RichTextControl::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void RichTextControl::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasHtml()) {
-        if (source->hasText()) {
-            // Through the pieces, so that a pasted long line costs no more than a typed one.
-            QTextCursor cursor = textCursor();
-            paragraphs::insert(cursor, source->text());
-            setTextCursor(cursor);
-            ensureCursorVisible();
-        }
-        return;
-    }
-    // Rich text keeps its character formats, as lines of text: no table, image or frame.
     QTextCursor cursor = textCursor();
-    richpaste::insertFlat(cursor, QTextDocumentFragment::fromHtml(source->html(), document()));
+    const auto* own = dynamic_cast<const OwnCopy*>(source);
+    if (own && own->formatted) {
+        // A copy of the editor's own keeps its formats, its empty lines and its last break.
+        cursor.insertFragment(*own->formatted);
+    } else if (own || !source->hasHtml()) {
+        if (!source->hasText()) {
+            return;
+        }
+        // Through the pieces, so that a pasted long line costs no more than a typed one.
+        paragraphs::insert(cursor, source->text());
+    } else {
+        // Rich text keeps its character formats, as lines of text: no table, image or frame.
+        richpaste::insertFlat(cursor, QTextDocumentFragment::fromHtml(source->html(), document()));
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }

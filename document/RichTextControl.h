@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "document/ChangeTracker.h"
@@ -13,6 +14,7 @@
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
 
+class LineKeys;
 class PageKeys;
 class ParagraphLayout;
 class SavedText;
@@ -215,11 +217,19 @@ private:
     std::optional<T> uniform(Get get) const;
     void mergeFormat(const QTextCharFormat& format);
     bool wraps() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+    // Whether a selected character or paragraph has a format of its own.
+    bool selectionHasFormatting() const;
     // Whether every character has the same format, one that sets nothing.
     bool hasUniformFormat() const;
 
     // Page Down and Page Up while the lines do not wrap.
     PageKeys* pageKeys_ = nullptr;
+    // Word keys, Home, End, Up and Down, and word selection, on the program's lines.
+    std::unique_ptr<LineKeys> lineKeys_;
+    // Whether the document holds lines otherwise than a block to a line (groups, pieces).
+    bool holdsLinesOtherwise() const;
+    // The selection to the X11 selection clipboard, as the base puts it there.
+    void offerSelection();
     int rightMargin_ = kNoWrapMargin;
     bool loading_ = false;
     bool locked_ = false;

@@ -800,13 +800,13 @@ void TestRichTextControl::editsAtPiecesKeepTheText() {
     const QString text = line + "\r\n" + line;
     RichTextControl control;
     control.SetText(text);
-    // A copy over boundaries is one line, in text and in rich text.
+    // A copy over boundaries is one line; plain text goes out plain, as a plain editor's does.
     control.SetSelStart(100);
     control.SetSelLength(5000);
     control.EditCopy();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     QCOMPARE(copied->text(), line.mid(100, 5000));
-    QVERIFY(copied->hasHtml());
+    QVERIFY(!copied->hasHtml());
     // Bold over boundaries changes no character, and the rich text keeps it and the lines.
     control.SetSelBold(true);
     QCOMPARE(control.SelBold(), std::optional<bool>(true));
@@ -823,7 +823,12 @@ void TestRichTextControl::editsAtPiecesKeepTheText() {
     // Two paragraphs: one break between them, and the file's closing one.
     QCOMPARE(rtf::write(*control.document()).count("\\par\r\n"), 2);
     QCOMPARE(rtf::write(*control.document()).count("\\pard"), 2);
-    // The copy pasted as rich text goes in as one line.
+    // Copied with its formats, it is one line in rich text too, and goes in as one line.
+    control.SetSelStart(100);
+    control.SetSelLength(5000);
+    control.EditCopy();
+    QVERIFY(QApplication::clipboard()->mimeData()->hasHtml());
+    QCOMPARE(QApplication::clipboard()->mimeData()->text(), line.mid(100, 5000));
     control.SetSelStart(control.TextLength());
     control.EditPaste();
     QCOMPARE(control.Text(), text + line.mid(100, 5000));

@@ -1,0 +1,403 @@
+// The text control beside a bare QPlainTextEdit holding the same lines: the same keys, clicks,
+// clipboard round trips and input method events at every boundary of the control's own storage
+// (a group of lines, a piece of a long line) and one character either side must leave both with
+// the same text, caret and selection. Where the two differ by design, the table says why.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "../support/Bytes.h"
+#include "../support/TestHome.h"
+#include "document/LineGroups.h"
+#include "document/Paragraphs.h"
+#include "document/RichTextControl.h"
+
+namespace {
+
+struct Fixture {
+    QStringList lines;
+    // The file's bytes; empty: saved as RTF from the lines, with a bold run in each.
+    QByteArray bytes;
+};
+
+// Short lines, some empty, enough for several groups; words that run up to where they stop.
+QStringList shortLines(const QString& word) {
+    QStringList lines;
+    for (int i = 0; i < 150; ++i) {
+        lines << (i % 11 == 3 ? QString() : QStringLiteral("%1 %2 %3").arg(word).arg(i).arg(word));
+    }
+    return lines;
+}
+
+// A long line of a minified script and one of Japanese prose, with short lines around.
+QString codeLine() {
+    QString line;
+    for (int i = 0; line.size() < 12000; ++i) {
+        line += QStringLiteral("var abc%1=fn(x,%1);").arg(i);
+    }
+    return line;
+}
+QString proseLine() {
+    QString line;
+    for (int i = 0; line.size() < 12000; ++i) {
+        line += QStringLiteral("日本語の文章%1、続きます ").arg(i);
+    }
+    return line;
+}
+
+QByteArray joined(const QStringList& lines, const QList<QByteArray>& endings,
+                  const char* codec = "UTF-8") {
+    QByteArray out;
+    for (int i = 0; i < lines.size(); ++i) {
+        out += encoded(codec, lines[i]);
+        if (i + 1 < lines.size()) {
+            out += endings[i % endings.size()];
+        }
+    }
+    return out;
+}
+
+// The control's caret and anchor as a plain editor counts them: one character a break.
+int plainOffset(const RichTextControl& control, int qtPosition) {
+    const int program = control.toProgramPosition(qtPosition);
+    return program - control.LineFromPosition(program);
+}
+
+class Twins {
+public:
+    Twins(const Fixture& fixture, const QString& folder) : lines(fixture.lines.join(u'\n')) {
+        path = folder + (fixture.bytes.isEmpty() ? "/file.rtf" : "/file.txt");
+        if (fixture.bytes.isEmpty()) {
+            RichTextControl rich;
+            rich.SetText(fixture.lines.join("\r\n"));
+            rich.SetSelStart(3);
+            rich.SetSelLength(40);
+            rich.SetSelBold(true);
+            QVERIFY(rich.SaveFile(path, 0).ok);
+            QVERIFY(control.FillFromFile(path, 0).ok);
+        } else {
+            writeBytes(path, fixture.bytes);
+            QVERIFY(control.FillFromFile(path, 1).ok);
+        }
+        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain.setPlainText(lines);
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+            view->setFont(control.font());
+            view->document()->setDocumentMargin(control.document()->documentMargin());
+            view->resize(700, 400);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        QCOMPARE(text(), lines);
+    }
+
+    QString text() const { return control.Text().replace("\r\n", "\n"); }
+
+    // The caret of both at the plain editor's offset.
+    void place(int offset) {
+        QTextCursor cursor = plain.textCursor();
+        cursor.setPosition(offset);
+        plain.setTextCursor(cursor);
+        control.SetSelStart(offset + cursor.blockNumber());
+        control.ensureCursorVisible();
+        plain.ensureCursorVisible();
+    }
+
+    // Both the same: text, caret and anchor.
+    bool same(const QString& what) {
+        const QString plainText = plain.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        const QString ours = text();
+        const QTextCursor theirs = plain.textCursor();
+        const QTextCursor mine = control.textCursor();
+        const int caret = plainOffset(control, mine.position());
+        const int anchor = plainOffset(control, mine.anchor());
+        if (ours == plainText && caret == theirs.position() && anchor == theirs.anchor()) {
+            return true;
+        }
+        qWarning().noquote() << what << "caret" << caret << "/" << theirs.position() << "anchor"
+                             << anchor << "/" << theirs.anchor() << "text same:"
+                             << (ours == plainText) << "lengths" << ours.size() << "/"
+                             << plainText.size();
+        return false;
+    }
+
+    // Where the control's storage has a boundary, in the plain editor's offsets: the starts of
+    // blocks after the first (a group's or a piece's) and the lines inside a group, a few of
+    // each kind, with the document's ends.
+    QList<int> boundaries() const {
+        QList<int> groups;
+        QList<int> pieces;
+        QList<int> inGroups;
+        const QTextDocument* document = control.document();
+        for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
+            QList<int>& kind = paragraphs::continues(block) ? pieces : groups;
+            if (kind.size() < 4) {
+                kind << plainOffset(control, block.position());
+            }
+            const qsizetype separator = block.text().indexOf(QChar::LineSeparator);
+            if (linegroups::grouped(*document) && separator >= 0 && inGroups.size() < 3) {
+                inGroups << plainOffset(control, block.position() + int(separator) + 1);
+            }
+        }
+        QList<int> out{0, int(lines.size())};
+        for (const QList<int>& kind : {groups, pieces, inGroups}) {
+            for (int at : kind) {
+                for (int near : {at - 1, at, at + 1}) {
+                    if (near >= 0 && near <= lines.size() && !out.contains(near)) {
+                        out << near;
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
+    // Whether the plain offset falls in a piece after a long line's first: that row shows its
+    // characters from the left edge, where the plain editor's one row has them far to the right.
+    bool inLaterPiece(int offset) {
+        place(offset);
+        return paragraphs::continues(control.textCursor().block());
+    }
+
+    const QString lines;
+    QString path;
+    RichTextControl control;
+    QPlainTextEdit plain;
+};
+
+struct Key {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool vertical;
+};
+
+const Key kKeys[] = {
+    {"Left", Qt::Key_Left, {}, false},
+    {"Right", Qt::Key_Right, {}, false},
+    {"Home", Qt::Key_Home, {}, false},
+    {"End", Qt::Key_End, {}, false},
+    {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, false},
+    {"Shift+End", Qt::Key_End, Qt::ShiftModifier, false},
+    {"Up", Qt::Key_Up, {}, true},
+    {"Down", Qt::Key_Down, {}, true},
+    {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, true},
+    {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, true},
+    {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, false},
+    {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, false},
+    {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, false},
+    {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, false},
+    {"Ctrl+Shift+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, false},
+    {"Ctrl+Shift+Right", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, false},
+    {"Backspace", Qt::Key_Backspace, {}, false},
+    {"Delete", Qt::Key_Delete, {}, false},
+    {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, false},
+    {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, false},
+    {"Return", Qt::Key_Return, {}, false},
+    {"x", Qt::Key_X, {}, false},
+};
+
+// Sends the key to both, as the keyboard would.
+void press(QWidget* view, const Key& key) {
+    const QString text = key.key == Qt::Key_X ? QStringLiteral("x")
+                         : key.key == Qt::Key_Return ? QStringLiteral("\r")
+                                                     : QString();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, view, Qt::Key(key.key), text, key.modifiers);
+}
+
+}  // namespace
+Q_DECLARE_METATYPE(Fixture)
+
+class TestLikePlain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::clipboard()->clear(); }
+    void keysAtBoundaries_data();
+    void keysAtBoundaries();
+    void clicksAtBoundaries_data() { keysAtBoundaries_data(); }
+    void clicksAtBoundaries();
+    void cutAndPasteLines_data() { keysAtBoundaries_data(); }
+    void cutAndPasteLines();
+    void inputMethodAtBoundaries_data() { keysAtBoundaries_data(); }
+    void inputMethodAtBoundaries();
+    void ownLineSeparatorThroughTheClipboard();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestLikePlain::keysAtBoundaries_data() {
+    QTest::addColumn<Fixture>("fixture");
+    const QStringList ascii = shortLines("alpha beta");
+    QTest::newRow("LF") << Fixture{ascii, joined(ascii, {"\n"})};
+    QTest::newRow("CRLF") << Fixture{ascii, joined(ascii, {"\r\n"})};
+    QTest::newRow("CR") << Fixture{ascii, joined(ascii, {"\r"})};
+    QTest::newRow("mixed") << Fixture{ascii, joined(ascii, {"\r\n", "\n", "\r"})};
+    const QStringList japanese = shortLines(QStringLiteral("日本語の行"));
+    QTest::newRow("Shift_JIS") << Fixture{japanese, joined(japanese, {"\r\n"}, "Shift_JIS")};
+    QTest::newRow("EUC-JP") << Fixture{japanese, joined(japanese, {"\n"}, "EUC-JP")};
+    QStringList separators = shortLines("sep");
+    separators[5] = QStringLiteral("one\u2028two three");
+    separators[40] = QStringLiteral("para\u2029graph");
+    // U+2029 ends a line in a file, as a break does.
+    QStringList separatorLines = separators;
+    separatorLines.replace(40, QStringLiteral("para"));
+    separatorLines.insert(41, QStringLiteral("graph"));
+    QTest::newRow("U+2028/U+2029") << Fixture{separatorLines, joined(separators, {"\n"})};
+    QStringList code{QStringLiteral("<script>"), codeLine(), QStringLiteral("</script>"),
+                     QString(), QStringLiteral("end")};
+    QTest::newRow("long code line") << Fixture{code, joined(code, {"\n"})};
+    QStringList prose{QStringLiteral("前の行"), proseLine(), QStringLiteral("後の行")};
+    QTest::newRow("long Japanese line") << Fixture{prose, joined(prose, {"\r\n"}, "Shift_JIS")};
+    QStringList rich{QStringLiteral("rich text"), codeLine(), QStringLiteral("last words")};
+    QTest::newRow("RTF, a long paragraph") << Fixture{rich, {}};
+}
+
+void TestLikePlain::keysAtBoundaries() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    for (int at : twins.boundaries()) {
+        const bool laterPiece = twins.inLaterPiece(at);
+        for (const Key& key : kKeys) {
+            if (key.vertical && laterPiece) {
+                continue;  // see inLaterPiece: the x that a vertical move keeps differs
+            }
+            twins.place(at);
+            const bool undoable = !twins.control.document()->isUndoAvailable();
+            press(&twins.control, key);
+            press(&twins.plain, key);
+            QVERIFY2(twins.same(QStringLiteral("%1 at %2").arg(key.name).arg(at)), key.name);
+            // An edit is undone in one step, in both (Qt's Return in an empty block adds a
+            // second step that changes no text: in a group's empty line there is none).
+            if (undoable && twins.control.document()->isUndoAvailable()) {
+                twins.control.EditUndo();
+                twins.plain.undo();
+                QVERIFY2(twins.text() == twins.lines,
+                         qPrintable(QStringLiteral("undo of %1 at %2").arg(key.name).arg(at)));
+                twins.control.document()->clearUndoRedoStacks();
+                twins.plain.document()->clearUndoRedoStacks();
+            }
+        }
+    }
+}
+
+void TestLikePlain::clicksAtBoundaries() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    const auto pointOf = [](QPlainTextEdit& view) { return view.cursorRect().center(); };
+    for (int at : twins.boundaries()) {
+        if (at > 0 && twins.inLaterPiece(at - 1) != twins.inLaterPiece(at)) {
+            // The pointer at a piece's start is at the left edge, not where the plain editor
+            // shows that character: the caret is placed one character on, inside the piece.
+            continue;
+        }
+        for (int clicks : {2, 3}) {
+            twins.place(at);
+            for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
+                const QPoint point = pointOf(*view);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+                if (clicks == 3) {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+                }
+            }
+            QVERIFY(twins.same(QStringLiteral("%1 clicks at %2").arg(clicks).arg(at)));
+            QTest::qWait(QApplication::doubleClickInterval() + 10);
+        }
+    }
+}
+
+void TestLikePlain::cutAndPasteLines() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    const QByteArray before = readBytes(twins.path);
+    for (int at : twins.boundaries()) {
+        QString ownCopy;
+        // Two whole lines (from the start of the line that holds the offset), cut and pasted
+        // back, then copied and pasted at the end: as in the plain editor, nothing is lost.
+        twins.place(at);
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
+            QTest::keyClick(view, Qt::Key_Home);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            view->cut();
+            if (view == &twins.control) {
+                ownCopy = QApplication::clipboard()->text();
+            }
+            view->paste();
+        }
+        QVERIFY2(twins.text() == twins.lines, qPrintable(QString::number(at)));
+        if (ownCopy.contains(QChar::LineSeparator)) {
+            // The plain editor copies a line separator as a line feed and pastes a break for
+            // it; here it stays the character it was (see ownLineSeparatorThroughTheClipboard).
+            twins.plain.setPlainText(twins.lines);
+            continue;
+        }
+        QVERIFY(twins.same(QStringLiteral("cut and paste at %1").arg(at)));
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
+            QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+            view->copy();
+            view->moveCursor(QTextCursor::End);
+            view->paste();
+        }
+        QVERIFY(twins.same(QStringLiteral("copy and paste at the end from %1").arg(at)));
+        twins.control.EditUndo();
+        twins.plain.undo();
+        QCOMPARE(twins.text(), twins.lines);
+    }
+    // Saved after all that, the file is as it was (where its lines end alike: a pasted line
+    // takes the file's most frequent ending).
+    const qsizetype crlf = fixture.bytes.count("\r\n");
+    const qsizetype cr = fixture.bytes.count('\r');
+    const qsizetype lf = fixture.bytes.count('\n');
+    if (!fixture.bytes.isEmpty() && ((cr == crlf && lf == crlf) || cr == 0 || lf == 0)) {
+        QVERIFY(twins.control.SaveFile(twins.path, 1).ok);
+        QCOMPARE(readBytes(twins.path), before);
+    }
+}
+
+void TestLikePlain::inputMethodAtBoundaries() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    for (int at : twins.boundaries()) {
+        twins.place(at);
+        for (QWidget* view : {static_cast<QWidget*>(&twins.control), static_cast<QWidget*>(&twins.plain)}) {
+            QInputMethodEvent compose(QStringLiteral("にほん"), {});
+            QApplication::sendEvent(view, &compose);
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("日本"));
+            QApplication::sendEvent(view, &commit);
+        }
+        QVERIFY(twins.same(QStringLiteral("committed at %1").arg(at)));
+        twins.control.EditUndo();
+        twins.plain.undo();
+        QCOMPARE(twins.text(), twins.lines);
+    }
+}
+
+void TestLikePlain::ownLineSeparatorThroughTheClipboard() {
+    // A line separator of the file's own is a character of its line: cut, pasted back and saved,
+    // it is still one. The plain editor would put a line feed on the clipboard for it (Qt's
+    // plain text of a fragment), and paste a line break: here the clipboard carries it as it is.
+    const QByteArray bytes = "first\none\xE2\x80\xA8two\nlast\n";
+    writeBytes(dir_.filePath("own.txt"), bytes);
+    RichTextControl control;
+    QVERIFY(control.FillFromFile(dir_.filePath("own.txt"), 1).ok);
+    control.SetSelStart(7);
+    control.SetSelLength(9);
+    QCOMPARE(control.SelText(), QStringLiteral("one\u2028two\r\n"));
+    control.EditCut();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one\u2028two\n"));
+    control.EditPaste();
+    QVERIFY(control.SaveFile(dir_.filePath("own.txt"), 1).ok);
+    QCOMPARE(readBytes(dir_.filePath("own.txt")), bytes);
+}
+
+ZEPHALT_TEST_MAIN(TestLikePlain)
+#include "tst_likeplain.moc"
