@@ -342,21 +342,14 @@ void RichTextControl::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClickedAt_ = event->position().toPoint();
     const int at = cursorForPosition(event->position().toPoint()).position();
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    const QTextCursor selected = textCursor();
-    if (event->button() != Qt::LeftButton || !selected.hasSelection() ||
-        layout()->pieces().count() == 0) {
+    if (event->button() != Qt::LeftButton || !holdsLinesOtherwise()) {
         return;
     }
-    // The base selects the word within a block: one that a boundary between pieces cuts is
-    // taken whole.
-    const QTextBlock first = document()->findBlock(selected.selectionStart());
-    const QTextBlock last = document()->findBlock(selected.selectionEnd());
-    if ((selected.selectionStart() == first.position() && paragraphs::continues(first)) ||
-        (selected.selectionEnd() == last.position() + last.length() - 1 &&
-         paragraphs::continues(last.next()))) {
-        setTextCursor(lineKeys_->wordAt(*document(), at));
-        offerSelection();
-    }
+    // The base selects the word within a block as if the block's end were the line's: a line
+    // that ends at a separator within a group, or a word that a boundary between pieces cuts,
+    // is taken as a plain editor takes it.
+    setTextCursor(lineKeys_->wordAt(*document(), at));
+    offerSelection();
 }
 
 void RichTextControl::mousePressEvent(QMouseEvent* event) {
