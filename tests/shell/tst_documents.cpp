@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QInputMethodEvent>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTextCursor>
 
@@ -18,6 +20,8 @@ private slots:
     void typingTracksTheModifiedState();
     void lineCounts_data();
     void lineCounts();
+    void lineCountsAfterJoiningLinesOfAFile_data();
+    void lineCountsAfterJoiningLinesOfAFile();
     void clearingDisablesTextCommands();
     void activationMirrorsTheDocument();
     void closingAsksOnlyWhenChanged();
@@ -159,6 +163,45 @@ void TestDocuments::lineCounts() {
         QInputMethodEvent preedit(composing, {});
         QApplication::sendEvent(f.editor(), &preedit);
     }
+    QTEST(f.panel(3), "panel3");
+}
+
+void TestDocuments::lineCountsAfterJoiningLinesOfAFile_data() {
+    // The program's text of the file "aa bb\ncc dd\nee\n": each break counts two characters.
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("panel3");
+    const int control = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Backspace at line 2") << 7 << int(Qt::Key_Backspace) << control
+                                              << "aa bbcc dd\r\nee\r\n"
+                                              << "総行数:3/現行数:1";
+    QTest::newRow("Backspace at line 2")
+        << 7 << int(Qt::Key_Backspace) << 0 << "aa bbcc dd\r\nee\r\n" << "総行数:3/現行数:1";
+    QTest::newRow("Ctrl+Delete at the end of line 2")
+        << 12 << int(Qt::Key_Delete) << control << "aa bb\r\ncc ddee\r\n" << "総行数:3/現行数:2";
+    QTest::newRow("Ctrl+Backspace on the empty last line")
+        << 18 << int(Qt::Key_Backspace) << control << "aa bb\r\ncc dd\r\nee" << "総行数:3/現行数:3";
+}
+
+// An opened file's lines are held otherwise than typed ones: an edit that joins two of them
+// leaves panel 3 on the line the caret is on.
+void TestDocuments::lineCountsAfterJoiningLinesOfAFile() {
+    QFETCH(int, at);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("aa bb\ncc dd\nee\n") > 0);
+    file.close();
+    MainFixture f;
+    f.open(path);
+    QCOMPARE(f.editor()->Text(), QString("aa bb\r\ncc dd\r\nee\r\n"));
+    f.editor()->SetSelStart(at);
+    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTEST(f.editor()->Text(), "text");
     QTEST(f.panel(3), "panel3");
 }
 
