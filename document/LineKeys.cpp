@@ -24,7 +24,8 @@ LineKeys::Span LineKeys::lineAt(const QTextDocument& document, int position) {
     if (linegroups::grouped(document)) {
         const QString text = block.text();
         if (text.contains(QChar::LineSeparator)) {
-            const qsizetype offset = std::clamp<qsizetype>(position - block.position(), 0, text.size());
+            const qsizetype offset =
+                std::clamp<qsizetype>(position - block.position(), 0, text.size());
             const qsizetype start =
                 offset > 0 ? text.lastIndexOf(QChar::LineSeparator, offset - 1) + 1 : 0;
             const qsizetype end = text.indexOf(QChar::LineSeparator, offset);
@@ -109,10 +110,9 @@ QPlainTextEdit& LineKeys::twin(const Window& window) {
 }
 
 bool LineKeys::wordKey(QTextCursor& cursor, QKeyEvent* event, bool editable) {
-    const bool move = event == QKeySequence::MoveToNextWord ||
-                      event == QKeySequence::MoveToPreviousWord ||
-                      event == QKeySequence::SelectNextWord ||
-                      event == QKeySequence::SelectPreviousWord;
+    const bool move =
+        event == QKeySequence::MoveToNextWord || event == QKeySequence::MoveToPreviousWord ||
+        event == QKeySequence::SelectNextWord || event == QKeySequence::SelectPreviousWord;
     const bool erase =
         event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfWord;
     // A selection is deleted whole, as the base does it.
@@ -129,8 +129,8 @@ bool LineKeys::wordKey(QTextCursor& cursor, QKeyEvent* event, bool editable) {
     QCoreApplication::sendEvent(&plain, &copy);
     const int reached = plain.textCursor().position();
     if (move) {
-        const bool select = event == QKeySequence::SelectNextWord ||
-                            event == QKeySequence::SelectPreviousWord;
+        const bool select =
+            event == QKeySequence::SelectNextWord || event == QKeySequence::SelectPreviousWord;
         cursor.setPosition(window.toQt(reached),
                            select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
         return true;
@@ -179,10 +179,10 @@ bool LineKeys::verticalKey(QTextCursor& cursor, QKeyEvent* event) {
     if (!down && !up) {
         return false;
     }
-    const auto mode = event == QKeySequence::SelectNextLine ||
-                              event == QKeySequence::SelectPreviousLine
-                          ? QTextCursor::KeepAnchor
-                          : QTextCursor::MoveAnchor;
+    const auto mode =
+        event == QKeySequence::SelectNextLine || event == QKeySequence::SelectPreviousLine
+            ? QTextCursor::KeepAnchor
+            : QTextCursor::MoveAnchor;
     const QTextDocument& document = *cursor.document();
     const Span line = lineAt(document, cursor.position());
     if (down ? line.end + 1 >= document.characterCount() : line.start == 0) {

@@ -1,5 +1,6 @@
 #include "document/RichTextControl.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -16,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include "document/ControlAccessible.h"
 #include "document/LineGroups.h"
 #include "document/LineKeys.h"
 #include "document/PageKeys.h"
@@ -40,6 +42,12 @@ public:
 }  // namespace
 
 RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
+    // Assistive technology reads the program's lines, not the blocks that hold them.
+    static const bool accessible = [] {
+        QAccessible::installFactory(ControlAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("TextErea"));
     setFont(fonts::japanese(kDefaultFontPoints));
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -443,7 +451,8 @@ void RichTextControl::keyPressEvent(QKeyEvent* event) {
         // Without wrapping a line is one row for the keys, whatever pieces show it.
         const bool lines = !wraps() && layout()->pieces().count() > 0;
         if (lineKeys_->wordKey(cursor, event, !Locked()) ||
-            (lines && (LineKeys::lineEndKey(cursor, event) || lineKeys_->verticalKey(cursor, event)))) {
+            (lines &&
+             (LineKeys::lineEndKey(cursor, event) || lineKeys_->verticalKey(cursor, event)))) {
             setTextCursor(cursor);
             ensureCursorVisible();
             if (cursor.anchor() == anchor && cursor.hasSelection()) {

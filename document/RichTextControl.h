@@ -189,6 +189,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Reads the layout's indexes of pieces to count what assistive technology is told.
+    friend class ControlAccessible;
     // Shows the document in the control and follows its changes.
     void attachDocument(QTextDocument* document);
     // whole: read and detect the whole file before showing any of it.

@@ -112,7 +112,8 @@ public:
 
     // Both the same: text, caret and anchor.
     bool same(const QString& what) {
-        const QString plainText = plain.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        const QString plainText =
+            plain.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
         const QString ours = text();
         const QTextCursor theirs = plain.textCursor();
         const QTextCursor mine = control.textCursor();
@@ -122,9 +123,9 @@ public:
             return true;
         }
         qWarning().noquote() << what << "caret" << caret << "/" << theirs.position() << "anchor"
-                             << anchor << "/" << theirs.anchor() << "text same:"
-                             << (ours == plainText) << "lengths" << ours.size() << "/"
-                             << plainText.size();
+                             << anchor << "/" << theirs.anchor()
+                             << "text same:" << (ours == plainText) << "lengths" << ours.size()
+                             << "/" << plainText.size();
         return false;
     }
 
@@ -206,7 +207,7 @@ const Key kKeys[] = {
 
 // Sends the key to both, as the keyboard would.
 void press(QWidget* view, const Key& key) {
-    const QString text = key.key == Qt::Key_X ? QStringLiteral("x")
+    const QString text = key.key == Qt::Key_X        ? QStringLiteral("x")
                          : key.key == Qt::Key_Return ? QStringLiteral("\r")
                                                      : QString();
     QTest::sendKeyEvent(QTest::KeyAction::Click, view, Qt::Key(key.key), text, key.modifiers);
@@ -228,6 +229,8 @@ private slots:
     void inputMethodAtBoundaries_data() { keysAtBoundaries_data(); }
     void inputMethodAtBoundaries();
     void ownLineSeparatorThroughTheClipboard();
+    void accessibleTextAtBoundaries_data() { keysAtBoundaries_data(); }
+    void accessibleTextAtBoundaries();
 
 private:
     QTemporaryDir dir_;
@@ -251,8 +254,8 @@ void TestLikePlain::keysAtBoundaries_data() {
     separatorLines.replace(40, QStringLiteral("para"));
     separatorLines.insert(41, QStringLiteral("graph"));
     QTest::newRow("U+2028/U+2029") << Fixture{separatorLines, joined(separators, {"\n"})};
-    QStringList code{QStringLiteral("<script>"), codeLine(), QStringLiteral("</script>"),
-                     QString(), QStringLiteral("end")};
+    QStringList code{QStringLiteral("<script>"), codeLine(), QStringLiteral("</script>"), QString(),
+                     QStringLiteral("end")};
     QTest::newRow("long code line") << Fixture{code, joined(code, {"\n"})};
     QStringList prose{QStringLiteral("前の行"), proseLine(), QStringLiteral("後の行")};
     QTest::newRow("long Japanese line") << Fixture{prose, joined(prose, {"\r\n"}, "Shift_JIS")};
@@ -300,7 +303,8 @@ void TestLikePlain::clicksAtBoundaries() {
         }
         for (int clicks : {2, 3}) {
             twins.place(at);
-            for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
+            for (QPlainTextEdit* view :
+                 {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
                 const QPoint point = pointOf(*view);
                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
                 if (clicks == 3) {
@@ -367,7 +371,8 @@ void TestLikePlain::inputMethodAtBoundaries() {
     Twins twins(fixture, dir_.path());
     for (int at : twins.boundaries()) {
         twins.place(at);
-        for (QWidget* view : {static_cast<QWidget*>(&twins.control), static_cast<QWidget*>(&twins.plain)}) {
+        for (QWidget* view :
+             {static_cast<QWidget*>(&twins.control), static_cast<QWidget*>(&twins.plain)}) {
             QInputMethodEvent compose(QStringLiteral("にほん"), {});
             QApplication::sendEvent(view, &compose);
             QInputMethodEvent commit;
@@ -397,6 +402,80 @@ void TestLikePlain::ownLineSeparatorThroughTheClipboard() {
     control.EditPaste();
     QVERIFY(control.SaveFile(dir_.filePath("own.txt"), 1).ok);
     QCOMPARE(readBytes(dir_.filePath("own.txt")), bytes);
+}
+
+void TestLikePlain::accessibleTextAtBoundaries() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    QAccessibleInterface* ours = QAccessible::queryAccessibleInterface(&twins.control);
+    QAccessibleInterface* theirs = QAccessible::queryAccessibleInterface(&twins.plain);
+    QVERIFY(ours && theirs);
+    QCOMPARE(ours->role(), theirs->role());
+    QAccessibleTextInterface* text = ours->textInterface();
+    QAccessibleTextInterface* plain = theirs->textInterface();
+    QVERIFY(text && plain && ours->editableTextInterface());
+    QCOMPARE(text->characterCount(), plain->characterCount());
+    QCOMPARE(text->text(0, text->characterCount()), plain->text(0, plain->characterCount()));
+    QCOMPARE(ours->text(QAccessible::Value), theirs->text(QAccessible::Value));
+    QList<int> offsets = twins.boundaries();
+    // A line separator of the file's own breaks its line on screen, as in the plain editor.
+    for (qsizetype at = twins.lines.indexOf(QChar::LineSeparator); at >= 0;
+         at = twins.lines.indexOf(QChar::LineSeparator, at + 1)) {
+        offsets << int(at) << int(at) + 1;
+    }
+    // The line before, at and after the offset. Qt's plain editor answers the line at the
+    // offset when asked for the one after it, and the first line when asked for the one before
+    // that: here the one after is the next line, and there is none before the first.
+    const auto line = [](QAccessibleTextInterface* of, int at, int side) {
+        int start = 0;
+        int end = 0;
+        const QString found =
+            side < 0   ? of->textBeforeOffset(at, QAccessible::LineBoundary, &start, &end)
+            : side > 0 ? of->textAfterOffset(at, QAccessible::LineBoundary, &start, &end)
+                       : of->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+        return QStringLiteral("%1..%2 %3").arg(start).arg(end).arg(found.left(20));
+    };
+    const int count = plain->characterCount();
+    for (int at : offsets) {
+        const QString where = QString::number(at);
+        twins.place(at);
+        QCOMPARE(text->cursorPosition(), plain->cursorPosition());
+        int start = 0;
+        int end = 0;
+        plain->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+        const QString before = start == 0 ? QStringLiteral("0..0 ") : line(plain, at, -1);
+        const QString after =
+            end >= count ? QStringLiteral("%1..%1 ").arg(count) : line(plain, end + 1, 0);
+        QCOMPARE(line(text, at, -1), before);
+        QCOMPARE(line(text, at, 0), line(plain, at, 0));
+        QCOMPARE(line(text, at, 1), after);
+        // A selection made here across the boundary reads as the plain editor's does, and one
+        // set through the interface selects the same characters.
+        const int from = std::max(0, at - 1);
+        const int to = std::min(int(twins.lines.size()), at + 1);
+        text->setSelection(0, from, to);
+        plain->setSelection(0, from, to);
+        QVERIFY(twins.same(QStringLiteral("selection set at ") + where));
+        QCOMPARE(text->selectionCount(), plain->selectionCount());
+        text->selection(0, &start, &end);
+        QCOMPARE(QPair(start, end), QPair(from, to));
+        QCOMPARE(text->text(start, end), plain->text(from, to));
+        text->setCursorPosition(at);
+        plain->setCursorPosition(at);
+        QVERIFY(twins.same(QStringLiteral("caret set at ") + where));
+    }
+    // What a screen reader types goes in as a plain editor takes it, as one step of undo.
+    const int middle = offsets.size() > 2 ? offsets[2] : 0;
+    ours->editableTextInterface()->insertText(middle, QStringLiteral("新しい\n行"));
+    theirs->editableTextInterface()->insertText(middle, QStringLiteral("新しい\n行"));
+    QCOMPARE(text->text(0, text->characterCount()), plain->text(0, plain->characterCount()));
+    twins.control.EditUndo();
+    QCOMPARE(twins.text(), twins.lines);
+    // The edit lock holds for it as for the keyboard.
+    twins.control.SetLocked(true);
+    ours->editableTextInterface()->deleteText(0, 3);
+    QCOMPARE(twins.text(), twins.lines);
+    QVERIFY(ours->state().readOnly);
 }
 
 ZEPHALT_TEST_MAIN(TestLikePlain)

@@ -1,7 +1,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTextCursor>
 
 #include "../support/MainFixture.h"
@@ -174,15 +174,18 @@ void TestDocuments::lineCountsAfterJoiningLinesOfAFile_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("panel3");
     const int control = int(Qt::ControlModifier);
-    QTest::newRow("Ctrl+Backspace at line 2") << 7 << int(Qt::Key_Backspace) << control
-                                              << "aa bbcc dd\r\nee\r\n"
-                                              << "総行数:3/現行数:1";
+    QTest::newRow("Ctrl+Backspace at line 2")
+        << 7 << int(Qt::Key_Backspace) << control << "aa bbcc dd\r\nee\r\n"
+        << "総行数:3/現行数:1";
     QTest::newRow("Backspace at line 2")
-        << 7 << int(Qt::Key_Backspace) << 0 << "aa bbcc dd\r\nee\r\n" << "総行数:3/現行数:1";
+        << 7 << int(Qt::Key_Backspace) << 0 << "aa bbcc dd\r\nee\r\n"
+        << "総行数:3/現行数:1";
     QTest::newRow("Ctrl+Delete at the end of line 2")
-        << 12 << int(Qt::Key_Delete) << control << "aa bb\r\ncc ddee\r\n" << "総行数:3/現行数:2";
+        << 12 << int(Qt::Key_Delete) << control << "aa bb\r\ncc ddee\r\n"
+        << "総行数:3/現行数:2";
     QTest::newRow("Ctrl+Backspace on the empty last line")
-        << 18 << int(Qt::Key_Backspace) << control << "aa bb\r\ncc dd\r\nee" << "総行数:3/現行数:3";
+        << 18 << int(Qt::Key_Backspace) << control << "aa bb\r\ncc dd\r\nee"
+        << "総行数:3/現行数:3";
 }
 
 // An opened file's lines are held otherwise than typed ones: an edit that joins two of them
