@@ -12,8 +12,8 @@ class QTextDocument;
 // How a document read from a plain text file holds its short lines: several lines to a block,
 // separated by U+2028 inside it. Qt keeps two balanced trees with a node per block, and building
 // them was most of the time a large file took to open (4.6 s of block insertion for the 1.4
-// million lines of 200 MB, 0.4 s with the lines in groups of 32); a block of a few dozen lines
-// lays out, paints and takes the caret as well as one of a line.
+// million lines of 200 MB, 0.4 s with the lines in groups, see kLines); a block of a few dozen
+// lines lays out, paints and takes the caret as well as one of a line.
 //
 // A document holds groups only if it was filled so (grouped(), from the start): in it every
 // U+2028 ends a line of the program's text, as a paragraph separator does, and a U+2028 that

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Texts shared by the document window's close request and ConfirmDiscard.
+// Texts of a document's modified state (panel 2 and TextForm::TextChange) and of the questions
+// and warnings about unsaved work, shared by every window that reads or sets them.
 namespace document_texts {
 inline const QString kUnchanged = QStringLiteral("なし");
 inline const QString kChanged = QStringLiteral("あり");

@@ -24,6 +24,8 @@ namespace {
 // down repeats.
 constexpr int kAheadMs = 10;
 
+}  // namespace
+
 // The heights of a document's rows, a block's lines each: of its laid out lines, or the
 // estimate for a block not laid out, which is laid out first from a row on when asked to.
 class RowHeights {
@@ -57,6 +59,8 @@ private:
     QTextBlock block_;
     int first_ = 0;
 };
+
+namespace {
 
 // The block's laid out line that holds the position in it.
 QTextLine laidOutLine(const QTextBlock& block, int inBlock) {
@@ -146,12 +150,7 @@ void PageKeys::step() {
                                      ? caretLine.height()
                                      : QFontMetricsF(document->defaultFont()).height());
     QScrollBar* bar = view_->verticalScrollBar();
-    pagesteps::Rows rows;
-    rows.count = std::max(1, document->lineCount());
-    rows.maxTop = bar->maximum();
-    rows.view = view_->viewport()->height();
-    rows.margin = document->documentMargin();
-    rows.height = std::ref(heights);
+    const pagesteps::Rows rows = rowsOf(heights);
     pagesteps::Place place{bar->value(),
                            caretBlock.firstLineNumber() +
                                std::max(0, caretLine.isValid() ? caretLine.lineNumber() : 0)};
@@ -205,6 +204,33 @@ void PageKeys::step() {
     const QTextCursor now = view_->textCursor();
     run_ = {now.position(), now.anchor(), document->revision(), run_.y};
     ahead_.start();
+}
+
+pagesteps::Rows PageKeys::rowsOf(RowHeights& heights) const {
+    pagesteps::Rows rows;
+    rows.count = std::max(1, view_->document()->lineCount());
+    rows.maxTop = view_->verticalScrollBar()->maximum();
+    rows.view = view_->viewport()->height();
+    rows.margin = view_->document()->documentMargin();
+    rows.height = std::ref(heights);
+    return rows;
+}
+
+void PageKeys::pageView(int action) {
+    const bool down = action == QAbstractSlider::SliderPageStepAdd;
+    if (!down && action != QAbstractSlider::SliderPageStepSub) {
+        return;
+    }
+    step();
+    QScrollBar* bar = view_->verticalScrollBar();
+    QTextDocument* document = view_->document();
+    RowHeights heights(document, QFontMetricsF(document->defaultFont()).height());
+    heights.layOutFrom(bar->value());
+    const pagesteps::Rows rows = rowsOf(heights);
+    const pagesteps::Place from{bar->value(), bar->value()};
+    // Only the view moves: where the caret would go is not asked for.
+    bar->setSliderPosition(down ? pagesteps::down(rows, from, 0).top
+                                : pagesteps::up(rows, from, 0).top);
 }
 
 void PageKeys::layOutAhead() {

@@ -63,13 +63,9 @@ RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
             [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
-    // The base pages the view (the caret staying) for a click beside the slider; a new bar
-    // is connected anew.
-    const bool connected = connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
-                                   SLOT(_q_verticalScrollbarActionTriggered(int)));
-    Q_ASSERT(connected);
-    Q_UNUSED(connected);
     pageKeys_ = new PageKeys(this, [this] { return createMimeDataFromSelection(); });
+    // The base pages the view for a click beside the slider of its own bar only.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, pageKeys_, &PageKeys::pageView);
     lineKeys_ = std::make_unique<LineKeys>();
     QTextDocument* own = newDocument();
     own->setUndoRedoEnabled(true);

@@ -21,9 +21,12 @@ class SavedText;
 
 // The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
 // which every line break is the two characters "\r\n". Qt counts one separator per block, so the
-// control translates; every member costs O(log n) in the document size (binary searches over the
-// block map) except Text() and SetText(), which build or replace the whole string, and the
-// selection attributes, which look at the fragments of the selection only.
+// control translates. The translations of positions and the line of a position cost O(log n) in
+// the document size (binary searches over the block map and the indexes of groups and pieces;
+// while lines wrap, rows not yet counted are counted first). A member that takes or gives text
+// costs what it takes or gives (the selection's text and attributes look at the selection only);
+// those of the whole document (Text(), SetText(), the files, HasFormatting(), LineOrigins())
+// cost the whole document.
 //
 // Its layout costs what is on screen, not what is in the file: blocks are laid out when they are
 // shown (or, while wrapping, when their rows are counted), and the view scrolls by rows. Every

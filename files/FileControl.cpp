@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "document/Messages.h"
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
@@ -14,6 +15,8 @@
 #include "files/encoding/FileIO.h"
 #include "platform/Prompter.h"
 
+using namespace document_texts;
+
 namespace {
 const QString kCreated = QStringLiteral("ドキュメントを新規作成しました。");
 const QString kOpened = QStringLiteral("ドキュメントを読み込みました。");
@@ -21,8 +24,6 @@ const QString kSaved = QStringLiteral("ドキュメントを上書き保存し�
 const QString kSavedAs = QStringLiteral("ドキュメントを名前を付けて保存しました。");
 const QString kOpenTitle = QStringLiteral("開く");
 const QString kSaveTitle = QStringLiteral("名前を付けて保存");
-const QString kUnchanged = QStringLiteral("なし");
-const QString kWarningTitle = QStringLiteral("警告");
 const QString kCannotOpen = QStringLiteral("ファイルを開けませんでした。\n%1\n%2");
 // By what the failed save left on disk.
 const QString kCannotSave =
@@ -31,7 +32,6 @@ const QString kCannotSaveNoFile =
     QStringLiteral("ファイルを保存できませんでした。ファイルは作られていません。\n%1\n%2");
 const QString kCannotSaveDamaged = QStringLiteral(
     "ファイルを保存できませんでした。ファイルの内容が壊れている可能性があります。\n%1\n%2");
-const QString kConfirmTitle = QStringLiteral("確認");
 const QString kRestoreQuestion = QStringLiteral(
     "前回、保存されないまま終了したドキュメントが %1 件あります。復元しますか?\n"
     "復元しない場合、それらの変更は失われます。");
@@ -40,7 +40,6 @@ const QString kChangedOnDisk = QStringLiteral(
     "%1 は、読み込んだ後にほかのプログラムによって変更されています。\n上書きしますか?");
 const QString kSaveInterrupted = QStringLiteral(
     "前回、保存の途中でプログラムが終了しました。次のファイルを保存する前の内容に戻しました。\n%1");
-const QString kChanged = QStringLiteral("あり");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
 const QString kDamaged = QStringLiteral(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/ConfirmDiscard.h"
+#include "document/Messages.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/WholeDocument.h"
@@ -13,9 +14,7 @@
 
 namespace cards {
 
-namespace {
-const QString kUnchanged = QStringLiteral("なし");
-}  // namespace
+namespace {}  // namespace
 
 QString cardName(int n) {
     switch (n) {
@@ -61,7 +60,7 @@ TextForm* Board::target() {
     if (!documents_.contains(active)) {
         // A document still loading is not whole: the rest of its file would follow the game's
         // text, and a save would write that.
-        if (active->TextChange != kUnchanged || active->TextErea->Loading()) {
+        if (active->TextChange != document_texts::kUnchanged || active->TextErea->Loading()) {
             interrupted_ = true;
             interrupt_(true);
             return nullptr;
@@ -102,7 +101,7 @@ void Board::append(const QString& text) {
 
 void Board::markUnchanged() {
     if (TextForm* form = target()) {
-        form->TextChange = kUnchanged;
+        form->TextChange = document_texts::kUnchanged;
     }
 }
 

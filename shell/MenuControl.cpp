@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "document/ConfirmDiscard.h"
+#include "document/Messages.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/WholeDocument.h"
@@ -137,7 +138,7 @@ void VersionChecks(Main& main) {
     }
     insert(verdict);
     if (TextForm* form = main.activeDocument()) {
-        form->TextChange = QStringLiteral("なし");
+        form->TextChange = document_texts::kUnchanged;
     }
 }
 

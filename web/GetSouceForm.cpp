@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "document/Messages.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/WholeDocument.h"
@@ -19,7 +20,6 @@ const QString kStart = QStringLiteral("http://");
 const QString kFetchButton = QStringLiteral("取得");
 const QString kShown = QStringLiteral("ソース取得フォームを表示しました。");
 const QString kHidden = QStringLiteral("ソース取得フォームを非表示にしました。");
-const QString kUnchangedPanel = QStringLiteral("変更:なし");
 const QString kQuestion = QStringLiteral("変更を保存しなくて宜しいでしょうか?");
 const QString kConfirmTitle = QStringLiteral("確認");
 const QString kPleaseSave = QStringLiteral("ドキュメントを保存して下さい。");
@@ -69,7 +69,7 @@ void GetSouceForm::Fetch() {
     if (!activeDocumentWhole(workspace_)) {
         return;
     }
-    if (workspace_.panel(2) != kUnchangedPanel &&
+    if (workspace_.panel(2) != document_texts::kPanelChangedPrefix + document_texts::kUnchanged &&
         workspace_.prompter().message(this, kQuestion, kConfirmTitle, Prompter::Icon::Question,
                                       Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
         workspace_.prompter().beep();
