@@ -39,6 +39,7 @@
 #include "files/rtf/Rtf.h"
 #include "platform/Clock.h"
 #include "shell/Main.h"
+#include "text/TextStore.h"
 
 namespace {
 long peakMegabytes() {
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
         const double decode = timeMs([&] { decoded = encoding::decode(bytes); });
         bytes = QByteArray();
         const long decodePeak = peakMegabytes();
-        QTextDocument document;
+        TextStore document;
         const double fill = timeMs([&] { plaindocument::fill(&document, decoded); });
         const long fillPeak = peakMegabytes();
         std::printf("read %.0f ms (%ld MB), decode %.0f ms (%ld MB), fill %.0f ms (%ld MB)\n", read,

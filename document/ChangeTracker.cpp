@@ -4,10 +4,11 @@
 #include <QTextDocument>
 #include <limits>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
-#include "document/Positions.h"
 #include "document/SavedText.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
+#include "text/TextStore.h"
 
 namespace {
 constexpr int kAll = std::numeric_limits<int>::max();
@@ -16,9 +17,13 @@ constexpr int kAll = std::numeric_limits<int>::max();
 void ChangeTracker::follow(QTextDocument* document) {
     QObject::disconnect(following_);
     document_ = document;
-    following_ =
-        QObject::connect(document, &QTextDocument::contentsChange, document,
-                         [this](int position, int, int added) { touched(position, added); });
+    // The store's report comes once its indexes agree with the change, which is translated here.
+    const auto touch = [this](int position, int, int added) { touched(position, added); };
+    if (TextStore* store = TextStore::of(document)) {
+        following_ = QObject::connect(store, &TextStore::linesChanged, document, touch);
+    } else {
+        following_ = QObject::connect(document, &QTextDocument::contentsChange, document, touch);
+    }
     unchangedPrefix_ = unchangedSuffix_ = 0;
     ++changes_;
 }

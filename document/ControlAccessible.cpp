@@ -6,11 +6,11 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "document/LineGroups.h"
 #include "document/LineKeys.h"
-#include "document/ParagraphLayout.h"
-#include "document/Paragraphs.h"
 #include "document/RichTextControl.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/TextStore.h"
 
 namespace {
 // Words, characters and sentences are looked for this far on either side of the offset, never
@@ -88,8 +88,14 @@ QString ControlAccessible::text(QAccessible::Text t) const {
     return value;
 }
 
+const paragraphs::Index& ControlAccessible::pieces() const {
+    static const paragraphs::Index none;
+    const TextStore* store = TextStore::of(*control()->document());
+    return store ? store->pieces() : none;
+}
+
 int ControlAccessible::toQt(int offset) const {
-    const std::vector<int>& starts = control()->layout()->pieces().starts();
+    const std::vector<int>& starts = pieces().starts();
     // Continuing block i starts at offset starts[i] - (i + 1): its separator is no character.
     int before = 0;
     for (int step = int(starts.size()); step > 0;) {
@@ -107,7 +113,7 @@ int ControlAccessible::toQt(int offset) const {
 }
 
 int ControlAccessible::toOffset(int qtPosition) const {
-    return qtPosition - control()->layout()->pieces().upTo(qtPosition);
+    return qtPosition - pieces().upTo(qtPosition);
 }
 
 QTextCursor ControlAccessible::cursorOver(int startOffset, int endOffset) const {
@@ -126,8 +132,7 @@ QString ControlAccessible::text(int startOffset, int endOffset) const {
     startOffset = std::clamp(startOffset, 0, count);
     endOffset = std::clamp(endOffset, startOffset, count);
     const QTextCursor cursor = cursorOver(startOffset, endOffset);
-    QString text = paragraphs::join(cursor.selectedText(), cursor.selectionStart(),
-                                    control()->layout()->pieces());
+    QString text = paragraphs::join(cursor.selectedText(), cursor.selectionStart(), pieces());
     if (linegroups::grouped(*control()->document())) {
         text.replace(QChar::LineSeparator, u'\n');
     }
@@ -285,7 +290,8 @@ void ControlAccessible::scrollToSubstring(int startIndex, int endIndex) {
     const QRect shown = edit->viewport()->rect();
     const auto rectOf = [&](int offset) { return edit->cursorRect(cursorOver(offset, offset)); };
     if (!shown.contains(rectOf(startIndex))) {
-        edit->verticalScrollBar()->setValue(edit->layout()->rowOf(toQt(startIndex)));
+        const int row = edit->LineFromPosition(edit->toProgramPosition(toQt(startIndex)));
+        edit->verticalScrollBar()->setValue(row);
     }
     const QRect start = rectOf(startIndex);
     const QRect end = rectOf(endIndex);

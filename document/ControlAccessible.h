@@ -5,6 +5,9 @@
 
 class QTextCursor;
 class RichTextControl;
+namespace paragraphs {
+class Index;
+}
 
 // What assistive technology reads of the text control: the program's lines, one '\n' between
 // two, as a plain editor's paragraphs are. The document's boundaries between the pieces of a
@@ -48,6 +51,7 @@ public:
 
 private:
     RichTextControl* control() const;
+    const paragraphs::Index& pieces() const;
     // Offsets of the accessible text and the document's positions.
     int toQt(int offset) const;
     int toOffset(int qtPosition) const;

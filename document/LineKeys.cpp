@@ -7,8 +7,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
 
 namespace {
 int blockEnd(const QTextBlock& block) {

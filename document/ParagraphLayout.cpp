@@ -19,13 +19,18 @@ constexpr qsizetype kShapedNearBlocks = 4096;
 constexpr qsizetype kShapedNearCharacters = 1 << 20;
 }  // namespace
 
-ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {
-    linegroups::attach(document, &groups_);
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int from, int removed, int added) {
-                pieces_.changed(*this->document(), from, removed, added);
-                groups_.changed(*this->document(), from, removed, added);
-            });
+ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+
+const paragraphs::Index& ParagraphLayout::pieces() const {
+    static const paragraphs::Index none;
+    const TextStore* store = TextStore::of(*document());
+    return store ? store->pieces() : none;
+}
+
+const linegroups::Index& ParagraphLayout::groups() const {
+    static const linegroups::Index none;
+    const TextStore* store = TextStore::of(*document());
+    return store ? store->groups() : none;
 }
 
 QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
@@ -135,15 +140,15 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});
     }
-    if (groups_.count() > 0) {
+    if (groups().count() > 0) {
         countGroupRows(from, from + added);
     }
 }
 
 QSizeF ParagraphLayout::documentSize() const {
     // While a change is being laid out its new blocks have one row each until it is done.
-    if (!inChange_ && groups_.count() > 0 &&
-        document()->lineCount() < document()->blockCount() + groups_.count()) {
+    if (!inChange_ && groups().count() > 0 &&
+        document()->lineCount() < document()->blockCount() + groups().count()) {
         countGroupRows(0, document()->characterCount(), false);
     }
     return QPlainTextDocumentLayout::documentSize();
@@ -158,7 +163,7 @@ void ParagraphLayout::countGroupRows(int from, int to, bool announce) const {
     const QTextBlock last = document()->findBlock(to);
     const int end = last.isValid() ? last.blockNumber() : document()->blockCount() - 1;
     for (int n = block.blockNumber(); block.isValid() && n <= end; block = block.next(), ++n) {
-        const int rows = groups_.inBlock(n) + 1;
+        const int rows = groups().inBlock(n) + 1;
         if (block.lineCount() < rows) {
             block.setLineCount(rows);
         }

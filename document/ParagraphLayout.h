@@ -9,8 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
+#include "text/TextStore.h"
 
 // The text control's document layout: lays out only the blocks that are shown or asked for, as
 // Qt's plain text layout does, and places each line by its paragraph's alignment, which that
@@ -44,11 +43,10 @@ public:
     // each time (a row of a long line's piece takes milliseconds).
     void keepShaped(const QTextBlock& block);
 
-    // Where the pieces of long paragraphs start, and the separators of the groups of lines.
-    // Both follow the document's contentsChange, ahead of anyone else who does (a change
-    // tracker translates the positions it reports).
-    const paragraphs::Index& pieces() const { return pieces_; }
-    const linegroups::Index& groups() const { return groups_; }
+    // Where the pieces of long paragraphs start, and the separators of the groups of lines, as
+    // the document's store keeps them (none for a document of another kind).
+    const paragraphs::Index& pieces() const;
+    const linegroups::Index& groups() const;
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -64,8 +62,6 @@ private:
     void countGroupRows(int from, int to, bool announce = true) const;
     int rowsIfEachLineFits(const QTextBlock& block) const;
 
-    paragraphs::Index pieces_;
-    linegroups::Index groups_;
     QTextCursor shaped_;
     // The blocks that keep their shaped glyphs because they were asked about lately (their
     // starts and lengths when they were), the latest last, and their characters.

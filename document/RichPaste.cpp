@@ -7,7 +7,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "document/Paragraphs.h"
+#include "text/Paragraphs.h"
 
 namespace richpaste {
 

@@ -18,17 +18,17 @@
 #include <QTextLayout>
 
 #include "document/ControlAccessible.h"
-#include "document/LineGroups.h"
 #include "document/LineKeys.h"
 #include "document/PageKeys.h"
 #include "document/ParagraphLayout.h"
-#include "document/Paragraphs.h"
-#include "document/Positions.h"
 #include "document/QuietScrollBar.h"
 #include "document/RichPaste.h"
 #include "document/SavedText.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
 
 namespace {
 constexpr int kDefaultFontPoints = 9;

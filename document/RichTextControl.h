@@ -18,6 +18,7 @@ class LineKeys;
 class PageKeys;
 class ParagraphLayout;
 class SavedText;
+class TextStore;
 
 // The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
 // which every line break is the two characters "\r\n". Qt counts one separator per block, so the
@@ -192,8 +193,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // Reads the layout's indexes of pieces to count what assistive technology is told.
-    friend class ControlAccessible;
     // Shows the document in the control and follows its changes.
     void attachDocument(QTextDocument* document);
     // whole: read and detect the whole file before showing any of it.
@@ -208,7 +207,7 @@ private:
     // destroyed meanwhile.
     bool betweenPieces(QTextDocument* built, const std::function<void(int)>& progress, int percent);
     // A document of the control's, not yet shown, and its handing over.
-    QTextDocument* newDocument();
+    TextStore* newDocument();
     void adoptDocument(QTextDocument* built);
     void applyLock();
     // Moves the cursor over the boundaries between pieces of a long paragraph that stand next to

@@ -8,13 +8,14 @@
 #include <future>
 #include <limits>
 
-#include "document/LineGroups.h"
 #include "document/ParagraphLayout.h"
-#include "document/Paragraphs.h"
-#include "document/Positions.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
+#include "text/TextStore.h"
 
 // Reading and writing files.
 
@@ -155,7 +156,7 @@ RichTextControl::FileResult RichTextControl::fillPlainFile(const QString& path, 
     }
     // Pure ASCII reads the same in every encoding here: what follows it decides.
     const bool asciiStart = isAscii(bytes);
-    QTextDocument* built = newDocument();
+    TextStore* built = newDocument();
     encoding::Decoded read{{}, decoded.format, std::move(decoded.lines), decoded.damaged};
     plaindocument::Filler filler(built, &read.lines, read.format.lineEnding);
     filler.takeWholePieces();
@@ -244,7 +245,7 @@ RichTextControl::FileResult RichTextControl::fillPlain(encoding::Decoded decoded
     // is locked and reports no change. The window may be closed meanwhile.
     FileResult result;
     result.damaged = decoded.damaged;
-    QTextDocument* built = newDocument();
+    TextStore* built = newDocument();
     const bool whole = plaindocument::fill(
         built, decoded, [&](int percent) { return betweenPieces(built, progress, percent); },
         origins);
@@ -280,7 +281,7 @@ RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
     // Built away from the view too: a document that a view lays out would lay a paragraph out
     // again after every run that goes into it.
     FileResult result;
-    QTextDocument* built = newDocument();
+    TextStore* built = newDocument();
     if (!rtf::read(bytes, built, &result.error)) {
         delete built;
         return result;
@@ -292,8 +293,8 @@ RichTextControl::FileResult RichTextControl::fillRich(const QByteArray& bytes) {
     return result;
 }
 
-QTextDocument* RichTextControl::newDocument() {
-    auto* built = new QTextDocument(this);
+TextStore* RichTextControl::newDocument() {
+    auto* built = new TextStore(this);
     built->setDefaultFont(font());
     built->setUndoRedoEnabled(false);
     built->setDocumentLayout(new ParagraphLayout(built));

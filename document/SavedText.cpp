@@ -4,9 +4,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
-#include "document/Positions.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
 
 size_t SavedText::hash(QStringView line) {
     // The length takes part, so that lines of different lengths never match.

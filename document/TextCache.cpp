@@ -1,6 +1,6 @@
 #include "document/TextCache.h"
 
-#include "document/Positions.h"
+#include "text/Positions.h"
 
 const QString& TextCache::text(const QTextDocument& document, quint64 changes) const {
     if (textAt_ != changes) {

@@ -4,7 +4,7 @@
 
 #include "document/ConfirmDiscard.h"
 #include "document/Messages.h"
-#include "document/Positions.h"
+#include "text/Positions.h"
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/Workspace.h"

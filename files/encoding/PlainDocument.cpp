@@ -7,8 +7,9 @@
 #include <future>
 #include <thread>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/TextStore.h"
 
 namespace plaindocument {
 
@@ -19,8 +20,8 @@ constexpr qsizetype kFillChunk = 1 << 20;
 constexpr qsizetype kWriteChunk = 1 << 20;
 }  // namespace
 
-Filler::Filler(QTextDocument* document, const encoding::LineSource* source,
-               encoding::LineEnding ending, const QList<int>& origins)
+Filler::Filler(TextStore* document, const encoding::LineSource* source, encoding::LineEnding ending,
+               const QList<int>& origins)
     : document_(document), cursor_(document), source_(source), ending_(ending), origins_(origins) {}
 
 bool Filler::takes(QStringView text) const {
@@ -154,7 +155,7 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
     return true;
 }
 
-bool fill(QTextDocument* document, const encoding::Decoded& decoded,
+bool fill(TextStore* document, const encoding::Decoded& decoded,
           const std::function<bool(int)>& between, const QList<int>& origins) {
     const qsizetype size = decoded.text.size();
     return Filler(document, &decoded.lines, decoded.format.lineEnding, origins)

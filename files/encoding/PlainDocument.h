@@ -6,10 +6,11 @@
 #include <deque>
 #include <functional>
 
-#include "document/Paragraphs.h"
 #include "files/encoding/TextEncoding.h"
+#include "text/Paragraphs.h"
 
 class QTextDocument;
+class TextStore;
 
 // Plain text files in and out of a text document: a block per line of the file, or per group of
 // short lines (see linegroups::), each block remembering in its user state the line it was read
@@ -21,7 +22,7 @@ namespace plaindocument {
 // break; after each piece between(percent done) runs, and may return false to stop there (the
 // call then returns false and the document holds only part of the text). With origins (one per
 // line of the text), line n came from line origins[n] of the file; else from line n.
-bool fill(QTextDocument* document, const encoding::Decoded& decoded,
+bool fill(TextStore* document, const encoding::Decoded& decoded,
           const std::function<bool(int)>& between = {}, const QList<int>& origins = {});
 
 // The same for a file that comes in piece by piece: each piece is whole lines (it ends after a
@@ -37,7 +38,7 @@ class Filler {
 public:
     // source (which may grow as pieces come) tells how the file spelled its lines, of which
     // ending is the usual one; origins as for fill().
-    explicit Filler(QTextDocument* document, const encoding::LineSource* source = nullptr,
+    explicit Filler(TextStore* document, const encoding::LineSource* source = nullptr,
                     encoding::LineEnding ending = encoding::LineEnding::LF,
                     const QList<int>& origins = {});
     // Whether the text can go into the document as it was begun: a text that holds U+2028
@@ -55,7 +56,7 @@ private:
     // line but one going on, and but an empty one after its last break) go to lines_.
     QString grouped(QStringView part, int firstLine, bool beginsLine);
 
-    QTextDocument* document_;
+    TextStore* document_;
     QTextCursor cursor_;
     const encoding::LineSource* source_;
     encoding::LineEnding ending_;

@@ -5,10 +5,10 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
 #include "files/rtf/Rtf.h"
 #include "platform/Fonts.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
 
 namespace rtf {
 

@@ -15,8 +15,8 @@
 
 #include "../support/Bytes.h"
 #include "../support/TestHome.h"
-#include "document/LineGroups.h"
-#include "document/Paragraphs.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
 #include "document/RichTextControl.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QTextLayout>
 
 #include "../support/TestHome.h"
-#include "document/LineGroups.h"
+#include "text/LineGroups.h"
 #include "document/RichTextControl.h"
 
 namespace {

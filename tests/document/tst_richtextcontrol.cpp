@@ -12,10 +12,10 @@
 #include <QTextLayout>
 
 #include "../support/TestHome.h"
-#include "document/LineGroups.h"
+#include "text/LineGroups.h"
 #include "document/ParagraphLayout.h"
-#include "document/Paragraphs.h"
-#include "document/Positions.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
 #include "document/RichTextControl.h"
 #include "document/SavedText.h"
 #include "files/rtf/Rtf.h"

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "FuzzGui.h"
-#include "document/LineGroups.h"
 #include "files/encoding/PlainDocument.h"
+#include "text/LineGroups.h"
+#include "text/TextStore.h"
 
 namespace {
 // A layout that lays nothing out: a document reports its changes (contentsChange) only to one
@@ -36,13 +38,9 @@ void check(const QByteArray& input, bool lineByLine) {
     if (lineByLine) {
         encoding::endWithLineBreak(&decoded);
     }
-    QTextDocument document;
+    TextStore document;
     document.setDocumentLayout(new NoLayout(&document));
-    linegroups::Index index;
-    linegroups::attach(&document, &index);
-    QObject::connect(
-        &document, &QTextDocument::contentsChange,
-        [&](int from, int removed, int added) { index.changed(document, from, removed, added); });
+    const linegroups::Index& index = std::as_const(document).groups();
     plaindocument::fill(&document, decoded);
     // A document not in groups holds its separators as characters, which the index leaves out.
     const bool grouped = linegroups::grouped(document);

@@ -100,8 +100,4 @@ private:
     mutable bool treeStale_ = true;
 };
 
-// The index of the document's layout, where it keeps one (see ParagraphLayout).
-void attach(QTextDocument* document, Index* index);
-Index* attached(const QTextDocument& document);
-
 }  // namespace linegroups

@@ -1,22 +1,22 @@
-#include "document/Positions.h"
+#include "text/Positions.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "document/LineGroups.h"
-#include "document/ParagraphLayout.h"
+#include "text/LineGroups.h"
+#include "text/TextStore.h"
 
 namespace positions {
 
 namespace {
 const paragraphs::Index* piecesOf(const QTextDocument& document) {
-    const auto* layout = qobject_cast<const ParagraphLayout*>(document.documentLayout());
-    return layout ? &layout->pieces() : nullptr;
+    const TextStore* store = TextStore::of(document);
+    return store ? &store->pieces() : nullptr;
 }
 
 const linegroups::Index* groupsOf(const QTextDocument& document) {
-    const auto* layout = qobject_cast<const ParagraphLayout*>(document.documentLayout());
-    return layout ? &layout->groups() : nullptr;
+    const TextStore* store = TextStore::of(document);
+    return store ? &store->groups() : nullptr;
 }
 
 // Continuing blocks that start at or before the position.

@@ -1,11 +1,12 @@
-#include "document/Paragraphs.h"
+#include "text/Paragraphs.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
-#include "document/LineGroups.h"
+#include "text/LineGroups.h"
+#include "text/TextStore.h"
 
 namespace paragraphs {
 
@@ -161,7 +162,8 @@ QList<qsizetype> cuts(QStringView text) {
 }
 
 void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsInText) {
-    linegroups::Index* groups = linegroups::attached(*cursor.document());
+    TextStore* store = TextStore::of(cursor.document());
+    linegroups::Index* groups = store ? &store->groups() : nullptr;
     if (groups && !cursor.hasSelection() &&
         cursor.position() == cursor.document()->characterCount() - 1) {
         groups->expectAppended(text, &cutsInText);

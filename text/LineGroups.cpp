@@ -1,16 +1,15 @@
-#include "document/LineGroups.h"
+#include "text/LineGroups.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QVariant>
 #include <algorithm>
 #include <utility>
+
+#include "text/TextStore.h"
 
 namespace linegroups {
 
 namespace {
-constexpr char kGrouped[] = "zephalt-line-groups";
-constexpr char kIndex[] = "zephalt-line-groups-index";
 
 class GroupData : public QTextBlockUserData {
 public:
@@ -36,11 +35,16 @@ std::vector<int> countedIn(const QTextBlock& first, const QTextBlock& last) {
 }  // namespace
 
 bool grouped(const QTextDocument& document) {
-    return document.property(kGrouped).toBool();
+    const TextStore* store = TextStore::of(document);
+    return store && store->grouped();
 }
 
 void setGrouped(QTextDocument* document, bool grouped) {
-    document->setProperty(kGrouped, grouped);
+    TextStore* store = TextStore::of(document);
+    Q_ASSERT(store || !grouped);
+    if (store) {
+        store->setGrouped(grouped);
+    }
 }
 
 int groupSize(const QTextBlock& block) {
@@ -165,14 +169,6 @@ std::vector<int> Index::countsOf(const QTextDocument& document, const QTextBlock
         return counts;
     }
     return countedIn(first, last);
-}
-
-void attach(QTextDocument* document, Index* index) {
-    document->setProperty(kIndex, QVariant::fromValue(static_cast<void*>(index)));
-}
-
-Index* attached(const QTextDocument& document) {
-    return static_cast<Index*>(document.property(kIndex).value<void*>());
 }
 
 void Index::add(int n, int delta) {
