@@ -15,9 +15,9 @@
 
 #include "../support/Bytes.h"
 #include "../support/TestHome.h"
+#include "document/RichTextControl.h"
 #include "text/LineGroups.h"
 #include "text/Paragraphs.h"
-#include "document/RichTextControl.h"
 
 namespace {
 
@@ -226,6 +226,8 @@ private slots:
     void clicksAtBoundaries();
     void cutAndPasteLines_data() { keysAtBoundaries_data(); }
     void cutAndPasteLines();
+    void dropLines_data() { keysAtBoundaries_data(); }
+    void dropLines();
     void inputMethodAtBoundaries_data() { keysAtBoundaries_data(); }
     void inputMethodAtBoundaries();
     void ownLineSeparatorThroughTheClipboard();
@@ -363,6 +365,43 @@ void TestLikePlain::cutAndPasteLines() {
     if (!fixture.bytes.isEmpty() && ((cr == crlf && lf == crlf) || cr == 0 || lf == 0)) {
         QVERIFY(twins.control.SaveFile(twins.path, 1).ok);
         QCOMPARE(readBytes(twins.path), before);
+    }
+}
+
+void TestLikePlain::dropLines() {
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path());
+    for (int at : twins.boundaries()) {
+        // A whole line (from the start of the line that holds the offset, with its break)
+        // dragged to the start of the line after the next: it lands there with its break.
+        twins.place(at);
+        const int line = twins.plain.textCursor().blockNumber();
+        if (line + 2 >= twins.plain.document()->blockCount()) {
+            continue;
+        }
+        const int target = twins.plain.document()->findBlockByNumber(line + 2).position();
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&twins.control), &twins.plain}) {
+            QTest::keyClick(view, Qt::Key_Home);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            // What the view would drag: its copy of the selection, as the clipboard holds it.
+            view->copy();
+            const QMimeData* dragged = QApplication::clipboard()->mimeData();
+            QTextCursor there(view->document());
+            there.setPosition(view == &twins.control ? twins.control.toQtPosition(target + line + 2)
+                                                     : target);
+            const QPoint point = view->cursorRect(there).center();
+            QDragEnterEvent enter(point, Qt::CopyAction, dragged, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &enter);
+            QDragMoveEvent move(point, Qt::CopyAction, dragged, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &move);
+            QVERIFY(move.isAccepted());
+            QDropEvent drop(point, Qt::CopyAction, dragged, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &drop);
+        }
+        QVERIFY(twins.same(QStringLiteral("line dropped from %1").arg(at)));
+        twins.control.EditUndo();
+        twins.plain.undo();
+        QCOMPARE(twins.text(), twins.lines);
     }
 }
 
