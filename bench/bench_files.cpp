@@ -267,8 +267,7 @@ int main(int argc, char** argv) {
         const double save = timeMs([&] {
             plaindocument::write(
                 document, control.PlainFormat, control.PlainSource(),
-                [](QByteArrayView) { return true; }, &raw,
-                &qobject_cast<const ParagraphLayout*>(document.documentLayout())->pieces());
+                [](QByteArrayView) { return true; }, &raw);
         });
         std::printf(
             "toRawText %.0f ms | walk over the blocks %.0f ms | one QStringEncoder pass "

@@ -6,6 +6,7 @@
 
 #include "document/SavedText.h"
 #include "text/LineGroups.h"
+#include "text/LineWalk.h"
 #include "text/Paragraphs.h"
 #include "text/Positions.h"
 #include "text/TextStore.h"
@@ -62,16 +63,12 @@ bool ChangeTracker::equals(const SavedText& saved) const {
         last = document.findBlock(positions::toQt(document, to));
     }
     int n = positions::paragraphOf(document, first.position());
-    const bool groups = linegroups::grouped(document);
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        const QTextBlock start = block;
-        bool same = true;
-        linegroups::forEachLine(paragraphs::paragraphText(&block), groups,
-                                [&](QStringView line) { same = same && saved.lineIs(n++, line); });
-        if (!same) {
+    for (LineWalk line(document, first); line.next(); ++n) {
+        if (!saved.lineIs(n, line.text())) {
             return false;
         }
-        if (last.position() >= start.position() && last.position() <= block.position()) {
+        // Up to the last line of the block that holds the touched part's end.
+        if (line.endsBlock() && line.last().position() >= last.position()) {
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
 #include "text/LineGroups.h"
+#include "text/LineWalk.h"
 #include "text/Paragraphs.h"
 #include "text/Positions.h"
 #include "text/TextStore.h"
@@ -107,13 +108,8 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
 QList<int> RichTextControl::LineOrigins() const {
     QList<int> origins;
     origins.reserve(positions::paragraphCount(*document()));
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (!paragraphs::continues(block)) {
-            const int lines = layout()->groups().inBlock(block.blockNumber()) + 1;
-            for (int n = 0; n < lines; ++n) {
-                origins.append(linegroups::originOf(block, n));
-            }
-        }
+    for (LineWalk line(*document(), {}, LineWalk::Text::None); line.next();) {
+        origins.append(line.origin());
     }
     return origins;
 }
@@ -322,8 +318,7 @@ RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int t
         QString unencodable;
         ok = plaindocument::write(
             *document(), PlainFormat, plainSource_,
-            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable,
-            &layout()->pieces());
+            [&file](QByteArrayView bytes) { return file.write(bytes); }, &unencodable);
         if (!unencodable.isEmpty()) {
             file.cancel();
             result.error = kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), unencodable);

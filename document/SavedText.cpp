@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "text/LineGroups.h"
+#include "text/LineWalk.h"
 #include "text/Paragraphs.h"
 #include "text/Positions.h"
 
@@ -31,10 +32,8 @@ void SavedText::assign(const QTextDocument& document, quint64 mark) {
     size_ = positions::length(document);
     lines_.clear();
     lines_.reserve(positions::paragraphCount(document));
-    const bool groups = linegroups::grouped(document);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        linegroups::forEachLine(paragraphs::paragraphText(&block), groups,
-                                [this](QStringView line) { lines_.append(hash(line)); });
+    for (LineWalk line(document); line.next();) {
+        lines_.append(hash(line.text()));
     }
     mark_ = mark;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "text/LineGroups.h"
+#include "text/LineWalk.h"
 #include "text/Paragraphs.h"
 #include "text/TextStore.h"
 
@@ -196,7 +197,7 @@ encoding::Encoded encodePart(const QString& raw, const QList<QString>& joined,
 
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
-           QString* unencodable, const paragraphs::Index* pieces) {
+           QString* unencodable) {
     // The whole text at once, its paragraphs separated by U+2029 as the blocks are: twice as fast
     // as a copy of every block's text (measured at 50 MB: 227 ms against 581 ms), and faster than
     // pieces of it through a cursor (320 ms), for a copy of the text held while the save runs.
@@ -206,62 +207,17 @@ bool write(const QTextDocument& document, const encoding::TextFormat& format,
     const bool dropFinalBreak =
         source.addedFinalBreak &&
         (raw.endsWith(QChar::ParagraphSeparator) || (groups && raw.endsWith(QChar::LineSeparator)));
-    // Whether the block at a position of the raw text continues a paragraph: by the layout's
-    // index, ascending as the blocks are walked, or else by the block's format.
-    auto piece = pieces ? pieces->starts().cbegin() : std::vector<int>::const_iterator();
-    const auto continues = [&](const QTextBlock& block, qsizetype position) {
-        if (!pieces) {
-            return paragraphs::continues(block);
-        }
-        while (piece != pieces->starts().cend() && *piece < position) {
-            ++piece;
-        }
-        return block.isValid() && piece != pieces->starts().cend() && *piece == position;
-    };
     // The lines, found in one walk over the blocks; they are encoded apart.
     QList<Line> lines;
     lines.reserve(document.blockCount());
     QList<QString> joined;
-    QString joining;
-    int origin = -1;
-    qsizetype start = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextBlock next = block.next();
-        qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
-        if (end < 0 || !next.isValid()) {
-            end = raw.size();
-        }
-        const bool continuing = continues(block, start);
-        const bool nextContinues = continues(next, end + 1);
-        // The block's lines: one, or those of its group.
-        for (int n = 0;; ++n) {
-            const qsizetype separator =
-                groups ? QStringView(raw).sliced(start, end - start).indexOf(QChar::LineSeparator)
-                       : -1;
-            const bool lastInBlock = separator < 0;
-            const qsizetype lineEnd = lastInBlock ? end : start + separator;
-            if (n > 0 || !continuing) {
-                origin = linegroups::originOf(block, n);
-            }
-            const QStringView text = QStringView(raw).sliced(start, lineEnd - start);
-            const qsizetype from = start;
-            start = std::min(lineEnd + 1, raw.size());
-            if (lastInBlock && nextContinues) {
-                joining.append(text);
-                break;
-            }
-            const bool breakFollows = !lastInBlock || next.isValid();
-            if (joining.isEmpty()) {
-                lines.append({from, lineEnd, origin, breakFollows, -1});
-            } else {
-                joining.append(text);
-                joined.append(std::move(joining));
-                joining = QString();
-                lines.append({0, 0, origin, breakFollows, joined.size() - 1});
-            }
-            if (lastInBlock) {
-                break;
-            }
+    for (LineWalk line(document, {}, LineWalk::Text::Raw, &raw); line.next();) {
+        if (line.joined()) {
+            joined.append(line.text().toString());
+            lines.append({0, 0, line.origin(), line.breakFollows(), joined.size() - 1});
+        } else {
+            lines.append({line.rawStart(), line.rawStart() + line.text().size(), line.origin(),
+                          line.breakFollows(), -1});
         }
     }
     if (dropFinalBreak && lines.size() >= 2) {

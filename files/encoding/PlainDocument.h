@@ -72,10 +72,9 @@ private:
 // Writes the document through sink, a megabyte at a time (from one copy of its text). False when
 // sink refuses a piece, or when characters cannot be written in the format: then *unencodable names
 // them all, and sink has not been given the rest.
-// The pieces of a long line are joined; pieces, where the document's layout keeps them, saves
-// looking at every block's format.
+// The pieces of a long line are joined.
 bool write(const QTextDocument& document, const encoding::TextFormat& format,
            const encoding::LineSource& source, const std::function<bool(QByteArrayView)>& sink,
-           QString* unencodable, const paragraphs::Index* pieces = nullptr);
+           QString* unencodable);
 
 }  // namespace plaindocument
