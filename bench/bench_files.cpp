@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
         const double encode = timeMs([&] { bytes = QStringEncoder("UTF-8").encode(raw); });
         const double save = timeMs([&] {
             plaindocument::write(
-                document, control.PlainFormat, control.PlainSource(),
+                document, control.File().PlainFormat, control.File().PlainSource(),
                 [](QByteArrayView) { return true; }, &raw);
         });
         std::printf(

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "document/ChangeTracker.h"
 #include "document/TextCache.h"
+#include "document/TextFile.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
 
@@ -102,18 +104,9 @@ public:
     void EditCopy();
     void EditPaste();
 
-    // Files. Type 0 is rich text, type 1 plain text in the encoding detected on reading, which a
-    // plain text save writes back with every line's own ending, and every line nobody changed
-    // with the bytes it was read from. A failure leaves the content (on reading) or the file on
-    // disk (on saving, see outcome) as it was, and says why.
-    struct FileResult {
-        bool ok = false;
-        QString error;
-        // Bytes that decoded in no encoding; they are kept and written back unchanged.
-        bool damaged = false;
-        // What a failed save left on disk.
-        fileio::Outcome outcome = fileio::Outcome::Untouched;
-    };
+    // Files, as TextFile reads and writes them; a failure on reading leaves the content as it
+    // was, or a part of a large file with the reason.
+    using FileResult = TextFile::Result;
     // A large plain text goes in in pieces, letting the user's events run between them and
     // reporting the percentage read. The first piece is shown before the first report, and the
     // rest goes in behind it while the document is locked and Change() waits for the end. The
@@ -125,8 +118,7 @@ public:
     // the last one included; a break that the file did not have is not written back.
     FileResult FillFromFileLineByLine(const QString& path,
                                       const std::function<void(int)>& progress = {});
-    // Writes the document to path. With expected, what is at path must still be that file
-    // (see fileio::FileWriter); on success OnDisk describes the file written.
+    // Writes the document to path (see TextFile::save).
     FileResult SaveFile(const QString& path, int type, const fileio::FileStamp* expected = nullptr);
     // While a file is going in piece by piece, with events running between the pieces: nothing
     // may act on the document then.
@@ -138,14 +130,13 @@ public:
     FileResult Restore(const QString& raw, const QByteArray& rtf,
                        const encoding::TextFormat& format, const encoding::LineSource& lines = {},
                        const QList<int>& origins = {});
-    // The file's lines as read, and for each paragraph the line it came from.
-    const encoding::LineSource& PlainSource() const { return plainSource_; }
+    // The document's file: its plain text format, its lines as read, the file on disk.
+    TextFile& File() { return file_; }
+    const TextFile& File() const { return file_; }
+    // For each line, the line of the file it came from.
     QList<int> LineOrigins() const;
     // Whether any character has formatting beyond a face and a size.
     bool HasFormatting() const;
-    encoding::TextFormat PlainFormat = encoding::defaultFormat();
-    // The file as the document last read or wrote it; a stamp of nothing when it has none.
-    fileio::FileStamp OnDisk;
 
     // Change tracking against the text as last saved: MarkUnchanged() makes the current text
     // the reference and returns the mark to assign it with (SavedText::assign);
@@ -195,13 +186,12 @@ protected:
 private:
     // Shows the document in the control and follows its changes.
     void attachDocument(QTextDocument* document);
-    // whole: read and detect the whole file before showing any of it.
-    FileResult fillPlainFile(const QString& path, bool lineByLine,
-                             const std::function<void(int)>& progress, bool whole = false);
-    // origins: as for plaindocument::fill.
-    FileResult fillPlain(encoding::Decoded decoded, const std::function<void(int)>& progress,
-                         const QList<int>& origins = {});
-    FileResult fillRich(const QByteArray& bytes);
+    // Where a reading builds its document, and shows it between the pieces of a large file.
+    TextFile::Stores stores(const std::function<void(int)>& progress);
+    // After a reading: the document built, if whole, is the control's now; self is null when
+    // the control was destroyed meanwhile.
+    FileResult taken(const FileResult& result, TextStore* built,
+                     const QPointer<RichTextControl>& self);
     // Between the pieces of a file going in: shows the document built so far (locked, once),
     // reports the percentage and lets the user's events run. False when the control was
     // destroyed meanwhile.
@@ -237,8 +227,8 @@ private:
     int rightMargin_ = kNoWrapMargin;
     bool loading_ = false;
     bool locked_ = false;
-    // How the plain text file spelled its lines; the blocks' user states are its line numbers.
-    encoding::LineSource plainSource_;
+    // The document's file; the blocks' user states are the numbers of its lines.
+    TextFile file_;
     ChangeTracker changes_;
     TextCache cache_;
 };

@@ -4,11 +4,11 @@
 
 #include "document/ConfirmDiscard.h"
 #include "document/Messages.h"
-#include "text/Positions.h"
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/Workspace.h"
 #include "files/rtf/Rtf.h"
+#include "text/Positions.h"
 
 using namespace document_texts;
 
@@ -133,10 +133,10 @@ void TextForm::writeRecovery() {
         tag_,
         Caption(),
         Dialog.FileName,
-        TextErea->PlainFormat,
+        TextErea->File().PlainFormat,
         positions::rawText(*document),
         TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
-        TextErea->PlainSource(),
+        TextErea->File().PlainSource(),
         TextErea->LineOrigins(),
     };
     // Nowhere to write: tried again after the next change; the document itself is untouched.

@@ -101,7 +101,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     if (read.damaged) {
         warn(workspace, form,
              kDamaged.arg(QDir::toNativeSeparators(dialog.FileName),
-                          QString::fromLatin1(form->TextErea->PlainFormat.codec)));
+                          QString::fromLatin1(form->TextErea->File().PlainFormat.codec)));
         // The box took the focus: back to the text the user came for.
         form->TextErea->setFocus();
     }
@@ -114,7 +114,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
 bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
     const CommonDialog& dialog = form->Dialog;
     const QString typePart = FileType::FileTypePart(dialog.FileTitle);
-    fileio::FileStamp known = sameFile ? form->TextErea->OnDisk : fileio::FileStamp();
+    fileio::FileStamp known = sameFile ? form->TextErea->File().OnDisk : fileio::FileStamp();
     const fileio::FileStamp now = fileio::stampOfTarget(dialog.FileName);
     if (known.size >= 0 && now.size >= 0) {
         const bool same = now.device == known.device && now.inode == known.inode;

@@ -12,13 +12,13 @@
 #include <QTextLayout>
 
 #include "../support/TestHome.h"
-#include "text/LineGroups.h"
 #include "document/ParagraphLayout.h"
-#include "text/Paragraphs.h"
-#include "text/Positions.h"
 #include "document/RichTextControl.h"
 #include "document/SavedText.h"
 #include "files/rtf/Rtf.h"
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+#include "text/Positions.h"
 
 namespace {
 // A text of many lines, some long enough to wrap, numbered so that every line differs.
@@ -592,7 +592,8 @@ void TestRichTextControl::pastedRichTextIsPlainLines() {
     // Saved as plain text, the file holds exactly that text.
     QTemporaryDir dir;
     const QString path = dir.filePath("pasted.txt");
-    control.PlainFormat = encoding::TextFormat{"UTF-8", false, encoding::LineEnding::CRLF, {}};
+    control.File().PlainFormat =
+        encoding::TextFormat{"UTF-8", false, encoding::LineEnding::CRLF, {}};
     QVERIFY(control.SaveFile(path, 1).ok);
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -859,7 +860,7 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
     QTemporaryDir dir;
     RichTextControl control;
     QVERIFY(readFile(control, dir.filePath("a.js"), bytes));
-    QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
+    QCOMPARE(control.File().PlainFormat.codec, QByteArray("Shift_JIS"));
     verifyPieces(*control.document());
     QCOMPARE(control.LineOrigins(), QList<int>({0, 1, 2}));
     const QString copy = dir.filePath("b.js");
@@ -871,8 +872,8 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
 
     RichTextControl restored;
     QVERIFY(restored
-                .Restore(positions::rawText(*control.document()), {}, control.PlainFormat,
-                         control.PlainSource(), control.LineOrigins())
+                .Restore(positions::rawText(*control.document()), {}, control.File().PlainFormat,
+                         control.File().PlainSource(), control.LineOrigins())
                 .ok);
     QCOMPARE(restored.Text(), control.Text());
     QCOMPARE(restored.LineOrigins(), control.LineOrigins());
@@ -1007,7 +1008,7 @@ void TestRichTextControl::largeFilesShowAsTheyComeIn() {
     QVERIFY(result.ok);
     QVERIFY(!control.Loading());
     QCOMPARE(result.damaged, damageAt >= 0);
-    QCOMPARE(control.PlainFormat.codec, codec);
+    QCOMPARE(control.File().PlainFormat.codec, codec);
     QVERIFY(reports > 1);
     QVERIFY(shownWhileReading);
     QVERIFY(!inputMethodOn);
@@ -1228,8 +1229,8 @@ void TestRichTextControl::groupedLinesAreLines() {
     RichTextControl restored;
     if (how == 2) {
         QVERIFY(restored
-                    .Restore(positions::rawText(*read.document()), {}, read.PlainFormat,
-                             read.PlainSource(), read.LineOrigins())
+                    .Restore(positions::rawText(*read.document()), {}, read.File().PlainFormat,
+                             read.File().PlainSource(), read.LineOrigins())
                     .ok);
         QCOMPARE(restored.LineOrigins(), read.LineOrigins());
     }
@@ -1395,7 +1396,7 @@ void TestRichTextControl::groupsKeepHowTheFileSpelledItsLines() {
     QTemporaryDir dir;
     RichTextControl control;
     QVERIFY(readFile(control, dir.filePath("spelled.txt"), bytes));
-    QCOMPARE(control.PlainFormat.codec, QByteArray("Shift_JIS"));
+    QCOMPARE(control.File().PlainFormat.codec, QByteArray("Shift_JIS"));
     QVERIFY(linegroups::grouped(*control.document()));
     const QString copy = dir.filePath("copy.txt");
     const auto saved = [&] {

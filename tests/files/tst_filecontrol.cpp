@@ -197,7 +197,7 @@ void TestFileControl::unchangedSaveIsByteIdentical() {
     MainFixture f;
     f.prompter.files.enqueue(path);
     f.choose("OpenDocument");
-    QCOMPARE(f.editor()->PlainFormat.codec, QByteArray("Shift_JIS"));
+    QCOMPARE(f.editor()->File().PlainFormat.codec, QByteArray("Shift_JIS"));
     f.clickTool("ToolWrite");
     QCOMPARE(readBytes(path).toHex(' '), original.toHex(' '));
     QCOMPARE(f.prompter.beeps, 1);

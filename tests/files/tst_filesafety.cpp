@@ -160,7 +160,7 @@ void TestFileSafety::editsKeepEachLinesEnding() {
     const QString euc = dir.filePath("euc-edit.txt");
     writeBytes(euc, "\xa4\xa2\xa4\xa4\x8f\xa2\xc3\n");
     f.open(euc);
-    QCOMPARE(f.editor()->PlainFormat.codec, QByteArray("EUC-JP"));
+    QCOMPARE(f.editor()->File().PlainFormat.codec, QByteArray("EUC-JP"));
     QCOMPARE(f.editor()->Text(), QStringLiteral("あい\u00A6\r\n"));
     f.editor()->SetSelStart(3);
     f.editor()->SetSelText(QStringLiteral("\u00A6"));
