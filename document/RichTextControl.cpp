@@ -41,7 +41,8 @@ public:
 };
 }  // namespace
 
-RichTextControl::RichTextControl(QWidget* parent) : QPlainTextEdit(parent) {
+RichTextControl::RichTextControl(QWidget* parent, const TextStore::Sizes& sizes)
+    : QPlainTextEdit(parent), sizes_(sizes) {
     // Assistive technology reads the program's lines, not the blocks that hold them.
     static const bool accessible = [] {
         QAccessible::installFactory(ControlAccessible::factory);
@@ -111,7 +112,7 @@ void RichTextControl::SetText(const QString& text) {
     // a line to a block. Recording the insertion for undo would cost one command per line
     // (seconds at 50 MB).
     linegroups::setGrouped(document(), false);
-    const QList<qsizetype> cuts = paragraphs::cuts(text);
+    const QList<qsizetype> cuts = paragraphs::cuts(text, sizes_.longLine, sizes_.piece);
     if (cuts.isEmpty()) {
         setPlainText(text);
         return;

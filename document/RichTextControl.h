@@ -15,12 +15,12 @@
 #include "document/TextFile.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
+#include "text/TextStore.h"
 
 class LineKeys;
 class PageKeys;
 class ParagraphLayout;
 class SavedText;
-class TextStore;
 
 // The document's rich text control. Positions are the program's: 0-based offsets into Text(), in
 // which every line break is the two characters "\r\n". Qt counts one separator per block, so the
@@ -44,7 +44,8 @@ public:
     // Right margin that means "no wrapping" (wider than any window).
     static constexpr int kNoWrapMargin = 100000;
 
-    explicit RichTextControl(QWidget* parent = nullptr);
+    // sizes: how the documents it reads hold their lines (tests take small ones).
+    explicit RichTextControl(QWidget* parent = nullptr, const TextStore::Sizes& sizes = {});
     // Page steps still to be taken are dropped, before the view goes.
     ~RichTextControl() override;
 
@@ -229,6 +230,7 @@ private:
     bool locked_ = false;
     // The document's file; the blocks' user states are the numbers of its lines.
     TextFile file_;
+    const TextStore::Sizes sizes_;
     ChangeTracker changes_;
     TextCache cache_;
 };

@@ -89,7 +89,7 @@ bool RichTextControl::betweenPieces(QTextDocument* built, const std::function<vo
 }
 
 TextStore* RichTextControl::newDocument() {
-    auto* built = new TextStore(this);
+    auto* built = new TextStore(this, sizes_);
     built->setDefaultFont(font());
     built->setUndoRedoEnabled(false);
     built->setDocumentLayout(new ParagraphLayout(built));

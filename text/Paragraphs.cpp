@@ -51,14 +51,15 @@ int endStrength(QChar before) {
     }
 }
 
-// Cuts of the paragraph text[from, to), which is longer than kLong.
-void cutParagraph(QStringView text, qsizetype from, qsizetype to, QList<qsizetype>* out) {
+// Cuts of the paragraph text[from, to), which is long, into pieces of at most piece characters.
+void cutParagraph(QStringView text, qsizetype from, qsizetype to, qsizetype piece,
+                  QList<qsizetype>* out) {
     qsizetype start = from;
-    while (to - start > kPiece + kPiece / 2) {
-        const qsizetype full = start + kPiece;
+    while (to - start > piece + piece / 2) {
+        const qsizetype full = start + piece;
         qsizetype at = full;
         int best = 0;
-        for (qsizetype end = full; end > start + kPiece / 2 && best < 2; --end) {
+        for (qsizetype end = full; end > start + piece / 2 && best < 2; --end) {
             const int strength = endStrength(text[end - 1]);
             if (strength > best) {
                 best = strength;
@@ -127,7 +128,7 @@ QString paragraphText(QTextBlock* block) {
     return text;
 }
 
-QList<qsizetype> cuts(QStringView text) {
+QList<qsizetype> cuts(QStringView text, qsizetype longLine, qsizetype piece) {
     QList<qsizetype> out;
     if (!text.contains(u'\n') && !text.contains(u'\r')) {
         // Only paragraph separators (a decoded file's text): found by the fast search, which
@@ -136,8 +137,8 @@ QList<qsizetype> cuts(QStringView text) {
         for (;;) {
             const qsizetype found = text.indexOf(QChar::ParagraphSeparator, start);
             const qsizetype end = found < 0 ? text.size() : found;
-            if (end - start > kLong) {
-                cutParagraph(text, start, end, &out);
+            if (end - start > longLine) {
+                cutParagraph(text, start, end, piece, &out);
             }
             if (found < 0) {
                 return out;
@@ -152,8 +153,8 @@ QList<qsizetype> cuts(QStringView text) {
             ++at;
             continue;
         }
-        if (at - start > kLong) {
-            cutParagraph(text, start, at, &out);
+        if (at - start > longLine) {
+            cutParagraph(text, start, at, piece, &out);
         }
         at += length;
         start = at;
@@ -184,24 +185,26 @@ void insert(QTextCursor& cursor, QStringView text, const QList<qsizetype>& cutsI
 }
 
 void insert(QTextCursor& cursor, QStringView text) {
+    const TextStore::Sizes sizes = TextStore::sizesOf(*cursor.document());
     if (linegroups::grouped(*cursor.document()) && text.contains(QChar::LineSeparator)) {
         // In a document of groups of lines a separator is a line break.
         QString lines = text.toString();
         lines.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
-        insert(cursor, lines, cuts(lines));
+        insert(cursor, lines, cuts(lines, sizes.longLine, sizes.piece));
         return;
     }
-    insert(cursor, text, cuts(text));
+    insert(cursor, text, cuts(text, sizes.longLine, sizes.piece));
 }
 
 void cutLong(QTextDocument* document) {
+    const TextStore::Sizes sizes = TextStore::sizesOf(*document);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block.length() <= kLong) {
+        if (block.length() <= sizes.longLine) {
             continue;
         }
-        const QList<qsizetype> at = cuts(block.text());
+        const QList<qsizetype> at = cuts(block.text(), sizes.longLine, sizes.piece);
         const QTextBlockFormat format = marked(block.blockFormat(), true);
         // From the end, so that the offsets still to come stay where they were.
         for (auto cut = at.crbegin(); cut != at.crend(); ++cut) {

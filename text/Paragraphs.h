@@ -44,7 +44,8 @@ QString paragraphText(QTextBlock* block);
 // statement, rule, tag or sentence (";", "}", ">", "。"), else after the last blank or comma, so
 // that its rows break where a reader would; and never inside a character (a surrogate pair, a
 // base and its marks, a joined pair).
-QList<qsizetype> cuts(QStringView text);
+// (longLine and piece stand for kLong and kPiece where a store has sizes of its own.)
+QList<qsizetype> cuts(QStringView text, qsizetype longLine = kLong, qsizetype piece = kPiece);
 
 // Inserts text at the cursor in place of its selection, as one step of undo, with a piece
 // boundary before text[c] for each c of cutsInText (ascending). Every break in text is a

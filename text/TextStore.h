@@ -12,10 +12,24 @@
 // and whoever translates positions or reads the lines follows that, not contentsChange.
 //
 // A document reports its changes only while it has a layout (a view's, or any other).
+// How many lines a group takes, and how long a line is that goes in pieces: the editor's bounds
+// by default; tests cross the boundaries with a few characters.
+struct TextSizes {
+    int groupLines = linegroups::kLines;
+    qsizetype groupCharacters = linegroups::kCharacters;
+    qsizetype longLine = paragraphs::kLong;
+    qsizetype piece = paragraphs::kPiece;
+};
+
 class TextStore : public QTextDocument {
     Q_OBJECT
 public:
-    explicit TextStore(QObject* parent = nullptr);
+    using Sizes = TextSizes;
+
+    explicit TextStore(QObject* parent = nullptr, const Sizes& sizes = {});
+    const Sizes& sizes() const { return sizes_; }
+    // A document's sizes: its store's, or the editor's bounds.
+    static Sizes sizesOf(const QTextDocument& document);
 
     // The store of a document, or null for a document of another kind (which then holds neither
     // groups nor pieces).
@@ -36,6 +50,7 @@ signals:
     void linesChanged(int from, int removed, int added);
 
 private:
+    const Sizes sizes_;
     bool grouped_ = false;
     paragraphs::Index pieces_;
     linegroups::Index groups_;

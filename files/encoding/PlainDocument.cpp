@@ -54,13 +54,14 @@ QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) {
     qsizetype characters = 0;
     int groupOrigin = -1;
     int line = firstLine;
+    const TextStore::Sizes& sizes = document_->sizes();
     for (qsizetype start = 0;; ++line) {
         const qsizetype found = out.indexOf(QChar::ParagraphSeparator, start);
         const qsizetype length = (found < 0 ? out.size() : found) - start;
         const int origin = originOf(line);
-        const bool groupable = beginsLine && length <= linegroups::kCharacters && plain(origin);
-        if (groupable && lines > 0 && lines < linegroups::kLines &&
-            characters + 1 + length <= linegroups::kCharacters && origin == groupOrigin + lines) {
+        const bool groupable = beginsLine && length <= sizes.groupCharacters && plain(origin);
+        if (groupable && lines > 0 && lines < sizes.groupLines &&
+            characters + 1 + length <= sizes.groupCharacters && origin == groupOrigin + lines) {
             out[start - 1] = QChar::LineSeparator;
             ++lines;
             characters += 1 + length;
@@ -88,7 +89,8 @@ bool Filler::append(const QString& text, const std::function<bool(qsizetype)>& b
     }
     const bool groups = linegroups::grouped(*document_);
     // Long lines go in in pieces, each piece a block.
-    const QList<qsizetype> cuts = paragraphs::cuts(text);
+    const QList<qsizetype> cuts =
+        paragraphs::cuts(text, document_->sizes().longLine, document_->sizes().piece);
     auto cut = cuts.cbegin();
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = std::min(text.size(), start + (wholePieces_ ? 4 : 1) * kFillChunk);

@@ -8,7 +8,9 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -18,14 +20,24 @@
 #include "document/RichTextControl.h"
 #include "text/LineGroups.h"
 #include "text/Paragraphs.h"
+#include "text/TextStore.h"
 
 namespace {
 
 struct Fixture {
+    Fixture() = default;
+    Fixture(QStringList lines, QByteArray bytes, TextSizes sizes = {})
+        : lines(std::move(lines)), bytes(std::move(bytes)), sizes(sizes) {}
     QStringList lines;
     // The file's bytes; empty: saved as RTF from the lines, with a bold run in each.
     QByteArray bytes;
+    // How the control holds the lines: the editor's bounds, or small blocks that put a
+    // boundary every few characters.
+    TextSizes sizes;
 };
+
+// Groups of two or three short lines, long lines of a few dozen characters in pieces of eight.
+constexpr TextSizes kSmall{3, 16, 40, 8};
 
 // Short lines, some empty, enough for several groups; words that run up to where they stop.
 QStringList shortLines(const QString& word) {
@@ -72,7 +84,8 @@ int plainOffset(const RichTextControl& control, int qtPosition) {
 
 class Twins {
 public:
-    Twins(const Fixture& fixture, const QString& folder) : lines(fixture.lines.join(u'\n')) {
+    Twins(const Fixture& fixture, const QString& folder)
+        : lines(fixture.lines.join(u'\n')), control(nullptr, fixture.sizes) {
         path = folder + (fixture.bytes.isEmpty() ? "/file.rtf" : "/file.txt");
         if (fixture.bytes.isEmpty()) {
             RichTextControl rich;
@@ -263,6 +276,16 @@ void TestLikePlain::keysAtBoundaries_data() {
     QTest::newRow("long Japanese line") << Fixture{prose, joined(prose, {"\r\n"}, "Shift_JIS")};
     QStringList rich{QStringLiteral("rich text"), codeLine(), QStringLiteral("last words")};
     QTest::newRow("RTF, a long paragraph") << Fixture{rich, {}};
+    // The same kinds of text in small blocks: a boundary every few characters.
+    QStringList small = shortLines(QStringLiteral("ab"));
+    const QString script = QStringLiteral("var a=f(x,1);var b=g(y,2);").repeated(3);
+    small.insert(20, script);
+    small.insert(40, QStringLiteral("日本語の文章、続きます。").repeated(5));
+    QTest::newRow("small blocks, LF") << Fixture{small, joined(small, {"\n"}), kSmall};
+    QTest::newRow("small blocks, Shift_JIS CRLF")
+        << Fixture{small, joined(small, {"\r\n"}, "Shift_JIS"), kSmall};
+    QStringList smallRich{QStringLiteral("rich"), script, QStringLiteral("end")};
+    QTest::newRow("small blocks, RTF") << Fixture{smallRich, {}, kSmall};
 }
 
 void TestLikePlain::keysAtBoundaries() {
@@ -297,6 +320,12 @@ void TestLikePlain::clicksAtBoundaries() {
     QFETCH(Fixture, fixture);
     Twins twins(fixture, dir_.path());
     const auto pointOf = [](QPlainTextEdit& view) { return view.cursorRect().center(); };
+    // Each double click waits until it can no longer be taken for the start of a triple one:
+    // a short interval keeps the waits short (the triple click follows at once).
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(150);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
     for (int at : twins.boundaries()) {
         if (at > 0 && twins.inLaterPiece(at - 1) != twins.inLaterPiece(at)) {
             // The pointer at a piece's start is at the left edge, not where the plain editor
