@@ -138,6 +138,7 @@ private slots:
     void snippetByKeyboardOnly();
     void toolWindowsTakeTheFocus();
     void pageKeysPressedTogether();
+    void linesKeptAsAPlainEditorKeepsThem();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -417,6 +418,43 @@ void TestEndToEnd::pageKeysPressedTogether() {
                                     [](const QByteArray& line) { return line.contains('X'); });
     QVERIFY(typed != lines.end());
     QVERIFY2(typed->startsWith("YX") && typed - lines.begin() > 100, typed->constData());
+    QVERIFY(endsFromTheMenu(run.process, main));
+}
+
+void TestEndToEnd::linesKeptAsAPlainEditorKeepsThem() {
+    // An opened file's short lines and long line, edited by keys as a plain editor takes them:
+    // two whole lines (one blank) cut and pasted back, Ctrl+Backspace at a line's start, End on a
+    // long line and a letter typed there.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    const QByteArray longLine = QByteArray("x=1;").repeated(5000);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("aa\nbb\ncc\n\ndd\nee\n" + longLine + "\n");
+    }
+    Editor run(dir.path(), {path});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    keys({"ctrl+Home", "Down", "Down", "shift+Down", "shift+Down", "ctrl+x", "ctrl+v"});
+    keys({"ctrl+Home", "Down", "ctrl+BackSpace"});
+    keys({"ctrl+End", "Up", "End"});
+    xdotool({"type", "--delay", "40", "Z"});
+    // 上書き保存, the third item of the file menu.
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    const QByteArray expected = "aabb\ncc\n\ndd\nee\n" + longLine + "Z\n";
+    QByteArray saved;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return saved.contains('Z');
+        },
+        10000));
+    QCOMPARE(saved.left(40), expected.left(40));
+    QCOMPARE(saved.right(8), expected.right(8));
+    QCOMPARE(saved.size(), expected.size());
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
