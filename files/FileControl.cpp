@@ -40,6 +40,16 @@ const QString kChangedOnDisk = QStringLiteral(
     "%1 は、読み込んだ後にほかのプログラムによって変更されています。\n上書きしますか?");
 const QString kSaveInterrupted = QStringLiteral(
     "前回、保存の途中でプログラムが終了しました。次のファイルを保存する前の内容に戻しました。\n%1");
+const QString kSaveNotPutBack = QStringLiteral(
+    "前回、%1 の保存の途中でプログラムが終了しました。そのあとファイルが変更されたか、"
+    "別のファイルに置き換えられているため、ファイルはそのままにしてあります。\n"
+    "保存する前の内容は次のファイルに残してあります。このエディタで開いて取り出せます"
+    "(不要になったら削除してください)。\n%2");
+const QString kSaveNotPutBackKept = QStringLiteral(
+    "前回、%1 の保存の途中でプログラムが終了しました。そのあとファイルが変更されたか、"
+    "別のファイルに置き換えられているため、ファイルはそのままにしてあります。\n"
+    "保存する前の内容は %2 に控えてありますが、取り出せませんでした"
+    "(空き容量を確かめてください)。次回の起動時にもう一度取り出します。");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
 const QString kDamaged = QStringLiteral(
@@ -219,16 +229,23 @@ bool OpenPath(Workspace& workspace, const QString& path) {
 }
 
 void RecoverInterruptedSaves(Workspace& workspace) {
-    const QStringList restored = fileio::recoverInPlaceWrites();
-    if (restored.isEmpty()) {
-        return;
+    const fileio::InPlaceRecovery found = fileio::recoverInPlaceWrites();
+    if (!found.restored.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : found.restored) {
+            shown << QDir::toNativeSeparators(path);
+        }
+        workspace.prompter().message(nullptr, kSaveInterrupted.arg(shown.join(u'\n')),
+                                     kWarningTitle, Prompter::Icon::Information,
+                                     Prompter::Buttons::Ok);
     }
-    QStringList shown;
-    for (const QString& path : restored) {
-        shown << QDir::toNativeSeparators(path);
+    for (const fileio::InPlaceRecovery::Kept& kept : found.kept) {
+        const QString file = QDir::toNativeSeparators(kept.file);
+        warn(workspace, nullptr,
+             kept.copy.isEmpty()
+                 ? kSaveNotPutBackKept.arg(file, QDir::toNativeSeparators(kept.journal))
+                 : kSaveNotPutBack.arg(file, QDir::toNativeSeparators(kept.copy)));
     }
-    workspace.prompter().message(nullptr, kSaveInterrupted.arg(shown.join(u'\n')), kWarningTitle,
-                                 Prompter::Icon::Information, Prompter::Buttons::Ok);
 }
 
 void RestoreRecovered(Workspace& workspace, Recovery& recovery) {

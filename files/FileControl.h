@@ -19,7 +19,8 @@ bool OpenPath(Workspace& workspace, const QString& path);
 // Offers the unsaved work of runs that ended without saving (a question, when there is any) and
 // opens each document as a changed one under its old name and file.
 // After a run that died in the middle of an in-place save: the files it was writing are put
-// back as they were before that save, and the user is told which.
+// back as they were before that save, and the user is told which; a file changed since is left
+// as it is, and the user is told where its old bytes are.
 void RecoverInterruptedSaves(Workspace& workspace);
 void RestoreRecovered(Workspace& workspace, Recovery& recovery);
 

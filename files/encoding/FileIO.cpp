@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/encoding/SystemIO.h"
 #include "files/encoding/TextEncoding.h"
 
 namespace fileio {
@@ -33,81 +34,6 @@ const QString kNotRestored = QStringLiteral(
     "%1\nファイルを元に戻せませんでした(%2)。ファイルは壊れている可能性があります。");
 constexpr qint64 kMegabyte = 1 << 20;
 
-// The common causes in Japanese; the system's own text for the rest.
-struct Reason {
-    int code;
-    const char* text;
-};
-constexpr Reason kReasons[] = {
-    {EACCES, "アクセスが許可されていません。"},
-    {EPERM, "この操作は許可されていません。"},
-    {ENOSPC, "ディスクに空きがありません。"},
-    {EDQUOT, "ディスクの使用量が上限に達しています。"},
-    {ENOENT, "ファイルまたはフォルダが見つかりません。"},
-    {ENOTDIR, "パスの途中にフォルダではないものがあります。"},
-    {EISDIR, "フォルダです。"},
-    {EROFS, "読み取り専用のファイルシステムです。"},
-    {EFBIG, "ファイルが大きすぎます。"},
-    {ENAMETOOLONG, "ファイル名が長すぎます。"},
-    {EEXIST, "同じ名前のファイルがすでにあります。"},
-    {EIO, "読み書きの途中でエラーが起きました。"},
-    {EMFILE, "開いているファイルが多すぎます。"},
-    {ENFILE, "開いているファイルが多すぎます。"},
-};
-const QString kOtherReason = QStringLiteral("システムのエラーです(%1)。");
-
-QString systemError(int code) {
-    for (const Reason& reason : kReasons) {
-        if (reason.code == code) {
-            return QString::fromUtf8(reason.text);
-        }
-    }
-    return kOtherReason.arg(QString::fromLocal8Bit(std::strerror(code)));
-}
-
-// Every byte, whatever write() takes at a time; false with errno set on failure.
-bool writeFully(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Reads until the end, or one byte past limit (whatever the file's size said: a file of the
-// system's may say 0 and never end); false with errno set on failure.
-bool readFully(int fd, QByteArray* out, qint64 expected, qint64 limit) {
-    out->clear();
-    out->reserve(std::min(expected, limit));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        out->append(buffer, n);
-        if (out->size() > limit) {
-            return true;  // the caller sees it is too large
-        }
-    }
-}
-
 FileStamp stampFrom(const struct stat& st) {
     FileStamp stamp;
     stamp.device = st.st_dev;
@@ -116,15 +42,6 @@ FileStamp stampFrom(const struct stat& st) {
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.isFile = S_ISREG(st.st_mode);
     return stamp;
-}
-
-// The folder's entries on disk (a rename in it included).
-void syncFolder(const QString& folder) {
-    const int fd = ::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // The extended attributes of one open file onto another (user attributes, ACLs): what the
@@ -295,7 +212,19 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
 
 bool ensurePrivateFolder(const QString& folder) {
     const QByteArray name = encodeName(folder);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    // The folders that are missing on the way are made private too: the state folder that
+    // holds this one is the user's alone, whoever makes it first.
+    QStringList missing;
+    for (QString at = QFileInfo(folder).absolutePath(); !QFileInfo::exists(at);
+         at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).isRoot()) {
+            break;
+        }
+    }
+    for (const QString& step : missing) {
+        ::mkdir(encodeName(step).constData(), 0700);
+    }
     ::mkdir(name.constData(), 0700);
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
@@ -306,89 +235,6 @@ bool ensurePrivateFolder(const QString& folder) {
         ::close(fd);
     }
     return own;
-}
-
-namespace {
-QString& journalFolder() {
-    static QString folder;
-    return folder;
-}
-constexpr char kJournalMagic[8] = {'Z', 'I', 'N', 'P', 'L', 'C', '0', '1'};
-const QString kJournalPrefix = QStringLiteral("inplace-");
-
-// The journal of one in-place write: magic, device, inode, the path's length, the old bytes'
-// length, the path, then the file's old bytes. A journal shorter than that was cut short while
-// it was written, before the file was touched.
-QByteArray journalHeader(const QByteArray& path, const struct stat& st, qint64 oldSize) {
-    QByteArray header(kJournalMagic, sizeof kJournalMagic);
-    const quint64 numbers[4] = {quint64(st.st_dev), quint64(st.st_ino), quint64(path.size()),
-                                quint64(oldSize)};
-    header.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    return header + path;
-}
-}  // namespace
-
-void setInPlaceJournal(const QString& folder) {
-    journalFolder() = folder;
-}
-
-QStringList recoverInPlaceWrites() {
-    QStringList restored;
-    const QString folder = journalFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !ensurePrivateFolder(folder)) {
-        return restored;
-    }
-    const QStringList names =
-        QDir(folder).entryList({kJournalPrefix + u'*'}, QDir::Files | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray journal = encodeName(QDir(folder).filePath(name));
-        const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat own {};
-        if (fd < 0) {
-            continue;
-        }
-        // Locked: its write is still going on.
-        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
-            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        QByteArray bytes;
-        const bool read = readFully(fd, &bytes, own.st_size, maxReadSize() * 2);
-        ::close(fd);
-        quint64 numbers[4] = {};
-        const qsizetype head = sizeof kJournalMagic + sizeof numbers;
-        const QByteArray magic(kJournalMagic, sizeof kJournalMagic);
-        if (read && bytes.size() < head && magic.startsWith(bytes.left(magic.size()))) {
-            // Cut short before its head was whole: the file was not touched yet.
-            ::unlink(journal.constData());
-            continue;
-        }
-        if (!read || !bytes.startsWith(magic)) {
-            continue;  // not one of ours: left where it is
-        }
-        std::memcpy(numbers, bytes.constData() + sizeof kJournalMagic, sizeof numbers);
-        if (numbers[2] + numbers[3] != quint64(bytes.size() - head)) {
-            // Cut short while it was being written: the file was not touched yet.
-            ::unlink(journal.constData());
-            continue;
-        }
-        const QByteArray path = bytes.mid(head, qsizetype(numbers[2]));
-        const QByteArray old = bytes.mid(head + qsizetype(numbers[2]));
-        // The same file as written then, opened without following a link.
-        const int target = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (target >= 0 && ::fstat(target, &st) == 0 && quint64(st.st_dev) == numbers[0] &&
-            quint64(st.st_ino) == numbers[1] && writeFully(target, old.constData(), old.size()) &&
-            ::ftruncate(target, old.size()) == 0 && ::fsync(target) == 0) {
-            restored << decodeName(path);
-        }
-        if (target >= 0) {
-            ::close(target);
-        }
-        ::unlink(journal.constData());
-    }
-    return restored;
 }
 
 FileWriter::FileWriter(const QString& path, const FileStamp* expected) : path_(path) {
@@ -528,54 +374,15 @@ bool FileWriter::openInPlace() {
         fd_ = -1;
         return false;
     }
-    if (!readFully(fd_, &old_, st.st_size, maxReadSize()) || ::lseek(fd_, 0, SEEK_SET) != 0 ||
-        !journal()) {
+    if (!readFully(fd_, &old_, st.st_size, maxReadSize()) || ::lseek(fd_, 0, SEEK_SET) != 0) {
         error_ = systemError(errno);
-        ::close(fd_);
-        fd_ = -1;
-        old_.clear();
-        return false;
-    }
-    return true;
-}
-
-bool FileWriter::journal() {
-    const QString folder = journalFolder();
-    if (folder.isEmpty()) {
+    } else if (journal_.begin(fd_, encodeName(target_), old_, &error_)) {
         return true;
     }
-    if (!ensurePrivateFolder(folder)) {
-        errno = EACCES;
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        return false;
-    }
-    journalPath_ = encodeName(QDir(folder).filePath(kJournalPrefix + QString::number(::getpid()) +
-                                                    u'-' + QString::number(quintptr(this), 16)));
-    ::unlink(journalPath_.constData());
-    journal_ = ::open(journalPath_.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const QByteArray header = journalHeader(encodeName(target_), st, old_.size());
-    // Held while the write goes on, so that a later start can tell a live write from a dead one.
-    if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0 ||
-        !writeFully(journal_, header.constData(), header.size()) ||
-        !writeFully(journal_, old_.constData(), old_.size()) || ::fsync(journal_) != 0) {
-        const int code = errno;
-        dropJournal();
-        errno = code;
-        return false;
-    }
-    return true;
-}
-
-void FileWriter::dropJournal() {
-    if (journal_ >= 0) {
-        ::unlink(journalPath_.constData());
-        ::close(journal_);
-        journal_ = -1;
-    }
+    ::close(fd_);
+    fd_ = -1;
+    old_.clear();
+    return false;
 }
 
 bool FileWriter::write(QByteArrayView bytes) {
@@ -592,6 +399,9 @@ bool FileWriter::write(QByteArrayView bytes) {
     // changes a byte. (A file system without fallocate is written as it is.)
     const qint64 end = written_ + bytes.size();
     const qint64 from = std::max<qint64>(written_, old_.size());
+    if (!journal_.piece(written_, bytes, &error_)) {
+        return fail(error_);
+    }
     if (end > from && ::fallocate(fd_, 0, from, end - from) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS) {
         return fail(systemError(errno));
@@ -639,14 +449,23 @@ bool FileWriter::commit() {
     if (fd_ < 0) {
         return false;
     }
+    // The file is still the one at its path: written through a name that has gone (another file
+    // moved over it), the text would not be where the user saved it.
+    struct stat now {};
+    if (::lstat(encodeName(target_).constData(), &now) != 0 || !sameFile(now)) {
+        return fail(kReplaced.arg(QDir::toNativeSeparators(path_)));
+    }
     struct stat st {};
+    if (!journal_.truncating(written_, &error_)) {
+        return fail(error_);
+    }
     if (::ftruncate(fd_, written_) != 0 || ::fsync(fd_) != 0 || ::fstat(fd_, &st) != 0) {
         return fail(systemError(errno));
     }
     ::close(fd_);
     fd_ = -1;
     old_.clear();
-    dropJournal();
+    journal_.committed();
     writtenStamp_ = stampFrom(st);
     outcome_ = Outcome::Written;
     return true;
@@ -662,10 +481,9 @@ void FileWriter::cancel() {
         // Put back: the journal has nothing more to do. When even that failed, it stays for the
         // next start to try again.
         if (outcome_ != Outcome::Damaged) {
-            dropJournal();
-        } else if (journal_ >= 0) {
-            ::close(journal_);
-            journal_ = -1;
+            journal_.drop();
+        } else {
+            journal_.keep();
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "files/encoding/InPlaceJournal.h"
+
 namespace fileio {
 
 // File names as the system has them, and back, losslessly: bytes that are not UTF-8 (a name
@@ -85,18 +87,10 @@ FileStamp stampOfTarget(const QString& path);
 // Whether what is at path (as itself, a link not followed) is a regular file of this user's.
 bool isOwnRegularFile(const QString& path);
 
-// A folder of this user's alone: made (0700, its parents as usual) when missing, and made
-// private when it is this user's real folder. False, changing nothing, when what has that name
-// is a link or belongs to someone else.
+// A folder of this user's alone: made (0700, as are the folders missing on its way) when missing,
+// and made private when it is this user's real folder. False, changing nothing, when what has that
+// name is a link or belongs to someone else.
 bool ensurePrivateFolder(const QString& folder);
-
-// Where in-place writes keep the old bytes of the file they write until the new ones are on
-// disk (see FileWriter); empty (the default): nowhere, the old bytes are kept in memory only.
-void setInPlaceJournal(const QString& folder);
-// After a run that died in the middle of an in-place write: puts each such file back as it was
-// before that write (when it is still the same file), and drops the journal. Returns the files
-// put back. Journals of runs still writing are left alone.
-QStringList recoverInPlaceWrites();
 
 // Writes a file piece by piece. Normally the bytes go to a temporary file beside it that replaces
 // the old one when every byte is on disk. Where that replacement would change the file's owner,
@@ -136,9 +130,6 @@ private:
     bool fail(const QString& reason);
     void restore();
 
-    bool journal();
-    void dropJournal();
-
     QString path_;
     QString target_;  // path_, or the file a symlink there leads to
     FileStamp expected_;
@@ -148,8 +139,7 @@ private:
     QByteArray tempPath_;
     int fd_ = -1;
     QByteArray old_;
-    int journal_ = -1;
-    QByteArray journalPath_;
+    InPlaceJournal journal_;
     qint64 written_ = 0;
     bool existed_ = false;
     Outcome outcome_ = Outcome::Untouched;

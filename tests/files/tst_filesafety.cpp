@@ -318,7 +318,7 @@ void TestFileSafety::inPlaceWriteKilledIsPutBack() {
     writeBytes(journal + "/inplace-empty", "");
     writeBytes(journal + "/inplace-half", "ZINP");
     writeBytes(journal + "/inplace-other", "not a journal of ours, but long enough to hold a head");
-    QCOMPARE(fileio::recoverInPlaceWrites(), QStringList());
+    QVERIFY(fileio::recoverInPlaceWrites().restored.isEmpty());
     QCOMPARE(QDir(journal).entryList(QDir::Files), QStringList{"inplace-other"});
     QFile::remove(journal + "/inplace-other");
     int torn = 0, putBack = 0;
@@ -332,7 +332,7 @@ void TestFileSafety::inPlaceWriteKilledIsPutBack() {
         ::usleep(QRandomGenerator::global()->bounded(300000));
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished();
-        putBack += int(fileio::recoverInPlaceWrites().size());
+        putBack += int(fileio::recoverInPlaceWrites().restored.size());
         const QByteArray now = readBytes(path);
         const bool whole = now.size() == old.size() &&
                            (now.count('o') == now.size() || now.count('n') == now.size());
