@@ -30,6 +30,8 @@ const QString kNoFolder = QStringLiteral("保存先のフォルダ %1 があり�
 const QString kReplaced = QStringLiteral(
     "%1 は、開いたときのファイルではありません(別のファイルかリンクに置き換えられています)。"
     "何も書き込んでいません。");
+const QString kReadOnly =
+    QStringLiteral("%1 は読み取り専用のファイルです。何も書き込んでいません。");
 const QString kNotRestored = QStringLiteral(
     "%1\nファイルを元に戻せませんでした(%2)。ファイルは壊れている可能性があります。");
 constexpr qint64 kMegabyte = 1 << 20;
@@ -274,6 +276,14 @@ bool FileWriter::open() {
     }
     if (existed_ && !S_ISREG(st.st_mode)) {
         error_ = kNotRegular;
+        return false;
+    }
+    // A file its owner marked read-only is not replaced behind the mark (a replacement would
+    // need no write permission on it, and the user's own may not stop the superuser), nor is
+    // another's that the one saving may not write.
+    if (existed_ && (!(st.st_mode & S_IWUSR) ||
+                     (st.st_uid != ::geteuid() && ::access(name.constData(), W_OK) != 0))) {
+        error_ = kReadOnly.arg(QDir::toNativeSeparators(path_));
         return false;
     }
     // Through a symlink, the file it leads to is the one written (and replaced).

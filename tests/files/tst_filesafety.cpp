@@ -88,6 +88,8 @@ private slots:
     void aFileSwappedInIsNotWritten_data();
     void aFileSwappedInIsNotWritten();
     void aFileChangedElsewhereAsksFirst();
+    void aReadOnlyFileIsRefused_data();
+    void aReadOnlyFileIsRefused();
     void keepsModeAndAttributesAndLongNames();
     void readingStopsAtTheLimit();
     void aNameThatIsNotUtf8();
@@ -435,6 +437,46 @@ void TestFileSafety::aFileChangedElsewhereAsksFirst() {
     QCOMPARE(readBytes(path), QByteArray("mine +again first\n"));
 }
 
+void TestFileSafety::aReadOnlyFileIsRefused_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linked");  // written in place
+    QTest::newRow("0444") << 0444 << false;
+    QTest::newRow("0444, hard-linked") << 0444 << true;
+    QTest::newRow("0466: others may write, its owner may not") << 0466 << false;
+}
+
+void TestFileSafety::aReadOnlyFileIsRefused() {
+    // The user's read-only mark holds (the superuser's save too): a 警告 says so and nothing is
+    // written; Save As to another name is the way out.
+    QFETCH(int, mode);
+    QFETCH(bool, linked);
+    QTemporaryDir place;
+    const QString path = place.filePath("kept.txt");
+    writeBytes(path, "mine\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    if (linked) {
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(place.filePath("other-name")).constData()),
+                 0);
+    }
+    const fileio::FileStamp before = fileio::stampOf(path);
+    MainFixture f;
+    f.open(path);
+    f.type("more ");
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QByteArray("mine\n"));
+    QCOMPARE(fileio::stampOf(path), before);
+    QCOMPARE(f.panel(2), QString("変更:あり"));
+    QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+    QVERIFY2(lastWarning(f).contains("読み取り専用のファイルです") &&
+                 lastWarning(f).contains("何も書き込んでいません"),
+             qPrintable(lastWarning(f)));
+    f.prompter.files.enqueue(place.filePath("copy.txt"));
+    f.choose("NewWrite");
+    QCOMPARE(readBytes(place.filePath("copy.txt")), QByteArray("more mine\n"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+}
+
 void TestFileSafety::keepsModeAndAttributesAndLongNames() {
     // An atomic save keeps the file's extended attributes and, as root, its whole mode; a name
     // as long as the file system allows still saves (the temporary name is short).
@@ -442,7 +484,7 @@ void TestFileSafety::keepsModeAndAttributesAndLongNames() {
     writeBytes(path, "text\n");
     const QByteArray name = QFile::encodeName(path);
     const bool attributes = ::setxattr(name.constData(), "user.zephalt", "kept", 4, 0) == 0;
-    const mode_t mode = ::geteuid() == 0 ? 04555 : 0640;
+    const mode_t mode = ::geteuid() == 0 ? 04754 : 0640;
     QCOMPARE(::chmod(name.constData(), mode), 0);
     MainFixture f;
     f.open(path);
