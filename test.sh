@@ -15,8 +15,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fuzz_seconds="${ZEPHALT_FUZZ_SECONDS:-30}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DZEPHALT_FUZZ=ON -DZEPHALT_SANITIZE=ON >/dev/null
-cmake --build build-fuzz --target fuzz_rtf fuzz_encoding fuzz_htmlcharset
-for target in rtf encoding htmlcharset; do
+cmake --build build-fuzz --target fuzz_rtf fuzz_encoding fuzz_htmlcharset fuzz_snapshot
+for target in rtf encoding htmlcharset snapshot; do
   work="build-fuzz/corpus-$target"
   mkdir -p "$work"
   echo "Fuzzing $target for ${fuzz_seconds}s"

@@ -21,6 +21,9 @@ constexpr quint32 kMagic = 0x5A524543;  // "ZREC"
 // 2: with the file's lines (1: without; still read).
 constexpr quint16 kVersion = 2;
 const QString kSuffix = QStringLiteral(".snapshot");
+// The magic as the stream writes it, big-endian.
+const QByteArray kMagicBytes("ZREC");
+const QString kDamagedSuffix = QStringLiteral(".damaged");
 const QString kRunPrefix = QStringLiteral("run-");
 
 // The number in a key such as "Tab:12", for ordering; 0 for none.
@@ -186,7 +189,62 @@ QList<Recovery::Snapshot> Recovery::snapshots() const {
     return folder_.isEmpty() ? QList<Snapshot>() : read(folder_, nullptr);
 }
 
-QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* readFiles) {
+std::optional<Recovery::Snapshot> Recovery::parse(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint16 version = 0;
+    qint8 ending = 0;
+    Snapshot s;
+    in >> magic >> version;
+    if (magic != kMagic || version < 1 || version > kVersion) {
+        return std::nullopt;
+    }
+    in >> s.key >> s.caption >> s.fileName >> s.format.codec >> s.format.bom >> ending >> s.text >>
+        s.rtf;
+    if (version >= 2) {
+        qint32 spelled = 0;
+        in >> s.lines.endings >> s.lines.addedFinalBreak >> spelled;
+        for (qint32 i = 0; i < spelled && in.status() == QDataStream::Ok; ++i) {
+            qint32 line = 0;
+            encoding::LineSource::Spelling spelling;
+            in >> line >> spelling.text >> spelling.bytes;
+            s.lines.spelled.insert(line, spelling);
+        }
+        // A list's count is taken as it says (Qt reserves room for it): checked first against
+        // the bytes left.
+        quint32 origins = 0;
+        in >> origins;
+        if (origins > quint32(in.device()->bytesAvailable() / sizeof(qint32))) {
+            return std::nullopt;
+        }
+        s.origins.reserve(origins);
+        for (quint32 i = 0; i < origins && in.status() == QDataStream::Ok; ++i) {
+            qint32 line = 0;
+            in >> line;
+            s.origins.append(line);
+        }
+        qint32 preferred = 0;
+        in >> preferred;
+        for (qint32 i = 0; i < preferred && in.status() == QDataStream::Ok; ++i) {
+            quint32 ch = 0;
+            QByteArray spelling;
+            in >> ch >> spelling;
+            s.format.preferredBytes.insert(char32_t(ch), spelling);
+        }
+    }
+    s.format.lineEnding = encoding::LineEnding(ending);
+    // Every field in its range, every length what it says, and nothing after them.
+    if (in.status() != QDataStream::Ok || !in.atEnd() || !encoding::isValidFormat(s.format) ||
+        !encoding::isValidLineSource(s.lines) ||
+        std::any_of(s.origins.cbegin(), s.origins.cend(), [](int line) { return line < -1; })) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* readFiles,
+                                         QStringList* damaged) {
     QList<Snapshot> found;
     const QDir dir(folder);
     const QStringList names =
@@ -201,39 +259,17 @@ QList<Recovery::Snapshot> Recovery::read(const QString& folder, QStringList* rea
             !fileio::readAll(dir.filePath(name), &bytes, &error, {.followLinks = false})) {
             continue;
         }
-        QDataStream in(bytes);
-        in.setVersion(QDataStream::Qt_6_4);
-        quint32 magic = 0;
-        quint16 version = 0;
-        qint8 ending = 0;
-        Snapshot s;
-        in >> magic >> version >> s.key >> s.caption >> s.fileName >> s.format.codec >>
-            s.format.bom >> ending >> s.text >> s.rtf;
-        if (version >= 2) {
-            qint32 spelled = 0;
-            in >> s.lines.endings >> s.lines.addedFinalBreak >> spelled;
-            for (qint32 i = 0; i < spelled && in.status() == QDataStream::Ok; ++i) {
-                qint32 line = 0;
-                encoding::LineSource::Spelling spelling;
-                in >> line >> spelling.text >> spelling.bytes;
-                s.lines.spelled.insert(line, spelling);
+        const std::optional<Snapshot> s = parse(bytes);
+        if (!s) {
+            // Damaged: kept on disk under a name no start reads again, and said once.
+            const QString kept = dir.filePath(name + kDamagedSuffix);
+            if (bytes.startsWith(kMagicBytes) && damaged &&
+                QFile::rename(dir.filePath(name), kept)) {
+                *damaged << kept;
             }
-            qint32 preferred = 0;
-            in >> s.origins >> preferred;
-            for (qint32 i = 0; i < preferred && in.status() == QDataStream::Ok; ++i) {
-                quint32 ch = 0;
-                QByteArray bytes;
-                in >> ch >> bytes;
-                s.format.preferredBytes.insert(char32_t(ch), bytes);
-            }
+            continue;
         }
-        if (in.status() != QDataStream::Ok || magic != kMagic || version < 1 ||
-            version > kVersion || ending < 0 ||
-            ending > static_cast<char>(encoding::LineEnding::None)) {
-            continue;  // damaged or of another version: left alone
-        }
-        s.format.lineEnding = encoding::LineEnding(ending);
-        found.append(std::move(s));
+        found.append(*s);
         if (readFiles) {
             *readFiles << name;
         }
@@ -264,7 +300,7 @@ QList<Recovery::Snapshot> Recovery::takeOrphans() {
             continue;  // its run is still going
         }
         Taken taken{folder, lock, {}};
-        found += read(folder, &taken.files);
+        found += read(folder, &taken.files, &damaged_);
         orphans_.append(std::move(taken));
     }
     return found;

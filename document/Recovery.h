@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QThreadPool>
+#include <optional>
 
 #include "files/encoding/TextEncoding.h"
 
@@ -53,12 +54,21 @@ public:
     // until dropOrphans() deletes them, so that no other start offers them too.
     QList<Snapshot> takeOrphans();
     void dropOrphans();
+    // The snapshots takeOrphans() found damaged (a field out of its range, a length that is not
+    // what it says): kept on disk under these names, which no start reads again.
+    const QStringList& damagedSnapshots() const { return damaged_; }
+
+    // A snapshot's bytes, read back; nothing when a field is out of its range, a length is not
+    // what it says, or it is of another version.
+    static std::optional<Snapshot> parse(const QByteArray& bytes);
 
 private:
     bool ensureFolder(QString* error);
     static QString fileFor(const QString& folder, const QString& key);
-    // The snapshots in folder that can be read; their file names in *readFiles.
-    static QList<Snapshot> read(const QString& folder, QStringList* readFiles);
+    // The snapshots in folder that can be read; their file names in *readFiles. Those that
+    // cannot are renamed, and listed in *damaged.
+    static QList<Snapshot> read(const QString& folder, QStringList* readFiles,
+                                QStringList* damaged = nullptr);
 
     QString root_;
     int delayMs_;
@@ -70,6 +80,7 @@ private:
         QStringList files;  // the snapshots read from it
     };
     QList<Taken> orphans_;
+    QStringList damaged_;
     // One thread, so that writes and removals happen in the order they were asked for.
     mutable QThreadPool writer_;
 };

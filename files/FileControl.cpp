@@ -35,6 +35,9 @@ const QString kCannotSaveDamaged = QStringLiteral(
 const QString kRestoreQuestion = QStringLiteral(
     "前回、保存されないまま終了したドキュメントが %1 件あります。復元しますか?\n"
     "復元しない場合、それらの変更は失われます。");
+const QString kDamagedSnapshots = QStringLiteral(
+    "前回、保存されないまま終了したドキュメントのうち %1 件は、控えのファイルが壊れているため"
+    "復元できません。控えのファイルは次の場所に残してあります。\n%2");
 const QString kRestored = QStringLiteral("保存されていなかったドキュメントを復元しました。");
 const QString kChangedOnDisk = QStringLiteral(
     "%1 は、読み込んだ後にほかのプログラムによって変更されています。\n上書きしますか?");
@@ -250,6 +253,13 @@ void RecoverInterruptedSaves(Workspace& workspace) {
 
 void RestoreRecovered(Workspace& workspace, Recovery& recovery) {
     const QList<Recovery::Snapshot> found = recovery.takeOrphans();
+    if (const QStringList& damaged = recovery.damagedSnapshots(); !damaged.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : damaged) {
+            shown << QDir::toNativeSeparators(path);
+        }
+        warn(workspace, nullptr, kDamagedSnapshots.arg(damaged.size()).arg(shown.join(u'\n')));
+    }
     if (!found.isEmpty() &&
         workspace.prompter().message(nullptr, kRestoreQuestion.arg(found.size()), kConfirmTitle,
                                      Prompter::Icon::Question,

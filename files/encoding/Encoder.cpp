@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <utility>
 
 #include "files/encoding/Codecs.h"
@@ -161,7 +162,8 @@ void LineWriter::line(QStringView text, int origin, bool breakFollows) {
     if (breakFollows) {
         static const QStringView texts[] = {u"\r\n", u"\n", u"\r", u"\u2029"};
         const LineEnding own = source_.endingOf(origin);
-        text_ += texts[static_cast<int>(own == LineEnding::None ? format_.lineEnding : own)];
+        const int ending = static_cast<int>(own == LineEnding::None ? format_.lineEnding : own);
+        text_ += texts[ending >= 0 && ending < 4 ? ending : static_cast<int>(LineEnding::LF)];
     }
     // Lines go to the encoder many at a time: one call for a line would cost more than its
     // encoding.
@@ -196,6 +198,23 @@ Encoded encode(const QString& input, const TextFormat& format) {
     Encoder encoder(format);
     encoder.append(withLineEnding(input, format.lineEnding));
     return encoder.finish();
+}
+
+bool isValidFormat(const TextFormat& format) {
+    const bool unicode =
+        format.codec == kUtf8 || format.codec == "UTF-16LE" || format.codec == "UTF-16BE";
+    const char ending = static_cast<char>(format.lineEnding);
+    return (unicode || format.codec == kCp932 || format.codec == kEucJp) &&
+           (unicode || !format.bom) && ending >= 0 && ending < char(LineEnding::None);
+}
+
+bool isValidLineSource(const LineSource& lines) {
+    const bool endings = std::all_of(lines.endings.begin(), lines.endings.end(),
+                                     [](char e) { return e >= 0 && e <= char(LineEnding::None); });
+    const auto spelled = lines.spelled.keys();
+    return endings && std::all_of(spelled.begin(), spelled.end(), [&](int line) {
+               return line >= 0 && line < lines.endings.size();
+           });
 }
 
 }  // namespace encoding

@@ -44,7 +44,9 @@ void toDocumentLines(QString* text, QByteArray* endings) {
 LineEnding mostFrequent(const QByteArray& endings, LineEnding otherwise) {
     std::array<qsizetype, 5> counts{};
     for (char e : endings) {
-        ++counts[static_cast<unsigned char>(e)];
+        if (e >= 0 && e < char(counts.size())) {
+            ++counts[static_cast<unsigned char>(e)];
+        }
     }
     counts[static_cast<int>(LineEnding::None)] = 0;
     const auto best = std::max_element(counts.begin(), counts.end());

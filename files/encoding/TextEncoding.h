@@ -47,10 +47,19 @@ struct LineSource {
     // Reading added a line break after the last line, which the file did not have.
     bool addedFinalBreak = false;
     bool operator==(const LineSource&) const = default;
+    // None for a line it has no ending of, or whose byte is none of the table's.
     LineEnding endingOf(int line) const {
-        return line >= 0 && line < endings.size() ? LineEnding(endings[line]) : LineEnding::None;
+        const char ending = line >= 0 && line < endings.size() ? endings[line] : -1;
+        return ending >= 0 && ending < char(LineEnding::None) ? LineEnding(ending)
+                                                              : LineEnding::None;
     }
 };
+
+// Whether what came from outside the program (a snapshot of unsaved work) holds only values the
+// writer knows: a codec it writes, a byte order mark only for a Unicode one, a line ending that
+// breaks a line; one of the table's for each line, and spellings of lines it has.
+bool isValidFormat(const TextFormat& format);
+bool isValidLineSource(const LineSource& lines);
 
 // The text of a file with its own line breaks.
 struct DecodedText {

@@ -4,9 +4,11 @@
 // once that run has ended.
 #include <sys/stat.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
@@ -45,6 +47,35 @@ void leaveEndedRun(const QString& state, const QString& text) {
 bool settles(Recovery& recovery, qsizetype count) {
     return QTest::qWaitFor([&] { return recovery.snapshots().size() == count; }, 5000);
 }
+// A snapshot as the program writes it (version 2), any field forged.
+struct Forged {
+    quint16 version = 2;
+    QByteArray codec = "UTF-8";
+    bool bom = false;
+    qint8 ending = 1;  // LF
+    QByteArray endings = QByteArray("\x01\x04", 2);
+    qint32 spelledLine = -2;  // none
+    QList<int> origins{0, 1};
+    QByteArray after;
+};
+
+QByteArray forged(const std::function<void(Forged&)>& change = {}) {
+    Forged f;
+    if (change) {
+        change(f);
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x5A524543) << f.version << QString("Tab:1") << QString("新規(1)") << QString()
+        << f.codec << f.bom << f.ending << QString("one\u2029two") << QByteArray() << f.endings
+        << false << qint32(f.spelledLine == -2 ? 0 : 1);
+    if (f.spelledLine != -2) {
+        out << f.spelledLine << QString("one") << QByteArray("one");
+    }
+    out << f.origins << qint32(0);
+    return bytes + f.after;
+}
 }  // namespace
 
 class TestRecovery : public QObject {
@@ -57,6 +88,8 @@ private slots:
     void continuousTypingIsKept();
     void restoredFileWritesBackWhatNobodyChanged();
     void followsNoLinkAndRemovesOnlySnapshots();
+    void aDamagedSnapshotIsKeptAndSaidOnce_data();
+    void aDamagedSnapshotIsKeptAndSaidOnce();
 };
 
 void TestRecovery::snapshotFollowsTheUnsavedChanges() {
@@ -233,6 +266,63 @@ void TestRecovery::restoredFileWritesBackWhatNobodyChanged() {
     QCOMPARE(f.active()->Dialog.FileName, path);
     f.choose("Writing");
     QCOMPARE(readBytes(path), sjis(QStringLiteral("新一行目\r\n")) + rest);
+}
+
+void TestRecovery::aDamagedSnapshotIsKeptAndSaidOnce_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("whole") << forged() << true;
+    QTest::newRow("the document's line ending None")
+        << forged([](Forged& f) { f.ending = 4; }) << false;
+    QTest::newRow("the document's line ending past the table")
+        << forged([](Forged& f) { f.ending = -7; }) << false;
+    QTest::newRow("a line's ending past the table")
+        << forged([](Forged& f) { f.endings = QByteArray("\x01\x09", 2); }) << false;
+    QTest::newRow("an unknown codec") << forged([](Forged& f) { f.codec = "NOPE"; }) << false;
+    QTest::newRow("a byte order mark in Shift_JIS") << forged([](Forged& f) {
+        f.codec = "Shift_JIS";
+        f.bom = true;
+    }) << false;
+    QTest::newRow("the spelling of a line it has not")
+        << forged([](Forged& f) { f.spelledLine = 5; }) << false;
+    QTest::newRow("an origin below -1") << forged([](Forged& f) { f.origins = {0, -9}; }) << false;
+    QTest::newRow("bytes after the end") << forged([](Forged& f) { f.after = "x"; }) << false;
+    QTest::newRow("cut short") << forged().chopped(3) << false;
+    QTest::newRow("a version to come") << forged([](Forged& f) { f.version = 9; }) << false;
+}
+
+void TestRecovery::aDamagedSnapshotIsKeptAndSaidOnce() {
+    // A snapshot damaged on disk, or forged, is not offered (its values would index the writer's
+    // tables): it stays on disk under a name no start reads again, and the start says so, once.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, offered);
+    QTemporaryDir root;
+    const QString state = root.filePath("state");
+    leaveEndedRun(state, "text");
+    const QStringList runs = QDir(state).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(runs.size(), 1);
+    const QDir run(QDir(state).filePath(runs[0]));
+    const QStringList snapshots = run.entryList(QDir::Files);
+    QCOMPARE(snapshots.size(), 1);
+    writeBytes(run.filePath(snapshots[0]), bytes);
+    {
+        RecoveringMain f(state);
+        f.prompter.answers.enqueue(Prompter::Answer::No);
+        FileControl::RestoreRecovered(f.m(), f.recovery);
+        if (offered) {
+            QCOMPARE(f.prompter.asked.size(), 1);
+            QCOMPARE(f.prompter.asked[0].title, QString("確認"));
+            return;
+        }
+        QCOMPARE(f.prompter.asked.size(), 1);
+        QCOMPARE(f.prompter.asked[0].title, QString("警告"));
+        const QString kept = run.filePath(snapshots[0] + ".damaged");
+        QVERIFY2(f.prompter.asked[0].text.contains(kept), qPrintable(f.prompter.asked[0].text));
+        QCOMPARE(readBytes(kept), bytes);
+    }
+    RecoveringMain again(state);
+    FileControl::RestoreRecovered(again.m(), again.recovery);
+    QCOMPARE(again.prompter.asked.size(), 0);
 }
 
 void TestRecovery::followsNoLinkAndRemovesOnlySnapshots() {

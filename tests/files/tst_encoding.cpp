@@ -20,6 +20,7 @@ private slots:
     // Encoder.cpp
     void cp932WritesOneWayCharactersAsWindows();
     void refusesCharactersTheEncodingCannotHold();
+    void endingsOutsideTheTableAreNeverIndexed();
     // Codecs.cpp
     void undecodableBytesSurvive_data();
     void undecodableBytesSurvive();
@@ -138,6 +139,20 @@ void TestEncoding::refusesCharactersTheEncodingCannotHold() {
     QCOMPARE(longer.unencodable.count(QStringLiteral("국")), 1);
     QVERIFY(longer.unencodable.contains(QStringLiteral("😀")));
     QVERIFY(!longer.unencodable.contains(QStringLiteral("日")));
+}
+
+void TestEncoding::endingsOutsideTheTableAreNeverIndexed() {
+    // Endings no reading gives (a damaged snapshot's, which its reader refuses): the writer
+    // looks none of them up in its table, and breaks the lines with LF.
+    Decoded d;
+    d.text = QStringLiteral("a\u2029b\u2029c");
+    d.format.lineEnding = LineEnding::None;
+    d.lines.endings = QByteArray("\x09\xF0\x04", 3);
+    const Encoded e = encodeLines(d);
+    QVERIFY(e.ok());
+    QCOMPARE(e.bytes, QByteArray("a\nb\nc"));
+    QVERIFY(!isValidLineSource(d.lines));
+    QVERIFY(!isValidFormat(d.format));
 }
 
 void TestEncoding::undecodableBytesSurvive_data() {
