@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "files/encoding/FileIO.h"
+#include "files/encoding/SystemIO.h"
 
 namespace {
 constexpr quint32 kMagic = 0x5A524543;  // "ZREC"
@@ -25,6 +27,8 @@ const QString kSuffix = QStringLiteral(".snapshot");
 const QByteArray kMagicBytes("ZREC");
 const QString kDamagedSuffix = QStringLiteral(".damaged");
 const QString kRunPrefix = QStringLiteral("run-");
+const QString kLinked = QStringLiteral("リンクになっているため使いません");
+const QString kNotOwn = QStringLiteral("このユーザーのフォルダではないため使いません");
 
 // The number in a key such as "Tab:12", for ordering; 0 for none.
 int serialOf(const QString& key) {
@@ -117,8 +121,12 @@ bool Recovery::ensureFolder(QString* error) {
     // Unsaved texts are the user's own: nobody else may read them. The root is a real folder of
     // this user's, made private; a link or another's folder is not used (nor changed).
     if (!fileio::ensurePrivateFolder(root_)) {
-        ownFolder(root_);  // says why on stderr
-        *error = QStringLiteral("%1 を作れません。").arg(root_);
+        struct stat st {};
+        const int code = errno;
+        *error = !lstatOf(root_, &st)  ? fileio::systemError(code)
+                 : S_ISLNK(st.st_mode) ? kLinked
+                                       : kNotOwn;
+        ownFolder(root_);  // says why on stderr too
         return false;
     }
     const QString folder =
@@ -127,12 +135,12 @@ bool Recovery::ensureFolder(QString* error) {
             .arg(::getpid())
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     if (::mkdir(fileio::encodeName(folder).constData(), 0700) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = fileio::systemError(errno);
         return false;
     }
     lock_ = lockFolder(folder);
     if (lock_ < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = fileio::systemError(errno);
         return false;
     }
     folder_ = folder;
@@ -149,12 +157,22 @@ QString Recovery::fileFor(const QString& folder, const QString& key) {
     return folder + u'/' + name + kSuffix;
 }
 
+void Recovery::reported(bool kept, const QString& folder, const QString& reason) {
+    if (kept) {
+        down_ = false;
+    } else if (!down_) {
+        down_ = true;
+        emit keepingFailed(QDir::toNativeSeparators(folder), reason);
+    }
+}
+
 bool Recovery::save(Snapshot snapshot, QString* error) {
     if (!ensureFolder(error)) {
+        reported(false, root_, *error);
         return false;
     }
     const QString path = fileFor(folder_, snapshot.key);
-    writer_.start([snapshot = std::move(snapshot), path] {
+    writer_.start([this, snapshot = std::move(snapshot), path] {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
@@ -171,9 +189,16 @@ bool Recovery::save(Snapshot snapshot, QString* error) {
              it != snapshot.format.preferredBytes.cend(); ++it) {
             out << quint32(it.key()) << it.value();
         }
-        // A snapshot that cannot be written is tried again after the document's next change.
-        QString unused;
-        fileio::writePrivateFile(path, bytes, &unused);
+        // A snapshot that cannot be written is tried again after the document's next change;
+        // the window hears of it, once until one is written again.
+        QString reason;
+        const bool kept = fileio::writePrivateFile(path, bytes, &reason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, kept, folder = QFileInfo(path).absolutePath(), reason] {
+                reported(kept, folder, reason);
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QThreadPool>
 #include <optional>
@@ -13,7 +14,8 @@
 // for as long as it lives (the system lets go of it however the process ends), so that a later
 // start can tell the snapshots of a run that ended without saving from those of one still
 // running.
-class Recovery {
+class Recovery : public QObject {
+    Q_OBJECT
 public:
     struct Snapshot {
         QString key;  // the document's key in its run
@@ -62,8 +64,15 @@ public:
     // what it says, or it is of another version.
     static std::optional<Snapshot> parse(const QByteArray& bytes);
 
+signals:
+    // Snapshots cannot be kept in folder, for reason: the folder is refused (a link, another
+    // user's) or cannot be made, or a snapshot could not be written (a full disk). Said once,
+    // until a snapshot is written again.
+    void keepingFailed(const QString& folder, const QString& reason);
+
 private:
     bool ensureFolder(QString* error);
+    void reported(bool kept, const QString& folder, const QString& reason);
     static QString fileFor(const QString& folder, const QString& key);
     // The snapshots in folder that can be read; their file names in *readFiles. Those that
     // cannot are renamed, and listed in *damaged.
@@ -81,6 +90,7 @@ private:
     };
     QList<Taken> orphans_;
     QStringList damaged_;
+    bool down_ = false;
     // One thread, so that writes and removals happen in the order they were asked for.
     mutable QThreadPool writer_;
 };

@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "document/Messages.h"
+#include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "files/FileControl.h"
@@ -36,6 +38,10 @@ const QString kCaption = QStringLiteral(" Zephalt Editor");
 const QString kNoValue = QStringLiteral("-");
 const QString kPanel2Start = QStringLiteral("変更:-");
 const QString kPanel3Start = QStringLiteral("総行数:-/現行数:-");
+const QString kRecoveryDown = QStringLiteral("未保存の内容の控えを %1 に保存できません(%2)。");
+const QString kRecoveryDownWarning = QStringLiteral(
+    "%1\nこのままプログラムが異常終了すると、保存していない変更は失われます。"
+    "空き容量やフォルダを確かめて、こまめに保存してください。");
 const QString kSupportTitle = QStringLiteral("入力支援");
 const QString kListTitle = QStringLiteral("ドキュメントリスト");
 // What a screen reader calls the input support panel's two lists.
@@ -453,6 +459,23 @@ bool Main::confirmExit() {
     const QList<TextForm*> forms = registry_->documents();
     return std::all_of(forms.begin(), forms.end(),
                        [](TextForm* form) { return form->ConfirmClose(); });
+}
+
+void Main::setRecovery(Recovery* recovery) {
+    if (recovery_) {
+        disconnect(recovery_, nullptr, this, nullptr);
+    }
+    recovery_ = recovery;
+    if (recovery) {
+        connect(recovery, &Recovery::keepingFailed, this,
+                [this](const QString& folder, const QString& reason) {
+                    const QString said = kRecoveryDown.arg(folder, reason);
+                    setPanel(5, said);
+                    prompter_.message(this, kRecoveryDownWarning.arg(said),
+                                      document_texts::kWarningTitle, Prompter::Icon::Exclamation,
+                                      Prompter::Buttons::Ok);
+                });
+    }
 }
 
 void Main::flushRecovery() {

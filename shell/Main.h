@@ -44,7 +44,8 @@ public:
     QString panel(int number) const override;
     Prompter& prompter() override { return prompter_; }
     Recovery* recovery() const override { return recovery_; }
-    void setRecovery(Recovery* recovery) { recovery_ = recovery; }
+    // Where unsaved work is kept; when it cannot be, panel 5 and a warning say so.
+    void setRecovery(Recovery* recovery);
     // Writes every pending snapshot of unsaved work now.
     void flushRecovery();
     void setCommandEnabled(const QString& name, bool enabled) override;

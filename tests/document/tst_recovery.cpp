@@ -88,6 +88,7 @@ private slots:
     void continuousTypingIsKept();
     void restoredFileWritesBackWhatNobodyChanged();
     void followsNoLinkAndRemovesOnlySnapshots();
+    void aRootThatCannotBeUsedIsSaidOnce();
     void aDamagedSnapshotIsKeptAndSaidOnce_data();
     void aDamagedSnapshotIsKeptAndSaidOnce();
 };
@@ -266,6 +267,30 @@ void TestRecovery::restoredFileWritesBackWhatNobodyChanged() {
     QCOMPARE(f.active()->Dialog.FileName, path);
     f.choose("Writing");
     QCOMPARE(readBytes(path), sjis(QStringLiteral("新一行目\r\n")) + rest);
+}
+
+void TestRecovery::aRootThatCannotBeUsedIsSaidOnce() {
+    // The recovery folder is refused (a link): the user typing on is told once, in panel 5 and a
+    // warning, which folder and why; the document itself is untouched.
+    QTemporaryDir root;
+    const QString elsewhere = root.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString linked = root.filePath("state");
+    QVERIFY(QFile::link(elsewhere, linked));
+    RecoveringMain f(linked);
+    f.type("a");
+    QVERIFY(QTest::qWaitFor([&] { return !f.prompter.asked.isEmpty(); }, 5000));
+    QCOMPARE(f.prompter.asked[0].title, QString("警告"));
+    const QString told = f.prompter.asked[0].text;
+    QVERIFY2(told.contains(linked) && told.contains("リンク"), qPrintable(told));
+    QVERIFY2(f.panel(5).contains(linked), qPrintable(f.panel(5)));
+    f.type("b");
+    QTest::qWait(4 * kDelayMs);
+    f.type("c");
+    QTest::qWait(4 * kDelayMs);
+    QCOMPARE(f.prompter.asked.size(), 1);
+    QCOMPARE(f.editor()->Text(), QString("abc"));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestRecovery::aDamagedSnapshotIsKeptAndSaidOnce_data() {

@@ -4,14 +4,31 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
+#include "document/Recovery.h"
+#include "files/encoding/FileIO.h"
 
 namespace {
 QString tmpfs;
 
+// Takes every byte left on the tmpfs until the object goes.
+struct Filler {
+    QString path = tmpfs + "/filler";
+    Filler() {
+        QFile fill(path);
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+        while (fill.write("f", 1) == 1) {
+        }
+    }
+    ~Filler() { QFile::remove(path); }
+};
 }  // namespace
 
 class TestSaveFailures : public QObject {
@@ -20,6 +37,7 @@ private slots:
     void fullDiskKeepsTheFile_data();
     void fullDiskKeepsTheFile();
     void readOnlyFileSystemKeepsTheFile();
+    void aFullStateDiskIsSaid();
 };
 
 void TestSaveFailures::fullDiskKeepsTheFile_data() {
@@ -48,19 +66,10 @@ void TestSaveFailures::fullDiskKeepsTheFile() {
     MainFixture f;
     f.open(path);
     f.editor()->SetText(QString("x").repeated(size));
-    // Not a byte left.
-    const QString filler = tmpfs + "/filler";
     {
-        QFile fill(filler);
-        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'f');
-        while (fill.write(block) == block.size()) {
-        }
-        while (fill.write("f", 1) == 1) {
-        }
+        const Filler full;  // not a byte left
+        f.choose("Writing");
     }
-    f.choose("Writing");
-    QFile::remove(filler);
     QCOMPARE(readBytes(path), before);
     QCOMPARE(f.panel(2), QString("変更:あり"));
     QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
@@ -108,6 +117,49 @@ void TestSaveFailures::readOnlyFileSystemKeepsTheFile() {
     QVERIFY(!QFile::exists(tmpfs + "/other.txt"));
     QCOMPARE(f.active()->Caption(), QString("notes.txt"));
     QCOMPARE(f.active()->Dialog.FileName, path);
+}
+
+void TestSaveFailures::aFullStateDiskIsSaid() {
+    // The disk of the state folder is full, the document's has room: an in-place save whose
+    // journal cannot be written names the journal's folder, and writes nothing; snapshots that
+    // cannot be written are said once, in panel 5 and a warning.
+    QTemporaryDir place;
+    const QString path = place.filePath("linked.txt");
+    writeBytes(path, "old\n");
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(place.filePath("other-name")).constData()),
+             0);
+    const QString state = tmpfs + "/state";
+    const QString journal = state + "/in-place";
+    QVERIFY(QDir().mkpath(journal));
+    fileio::setInPlaceJournal(journal);
+    Recovery recovery(state, 50);
+    MainFixture f;
+    f.m().setRecovery(&recovery);
+    f.open(path);
+    {
+        const Filler full;
+        f.type("new ");
+        f.choose("Writing");
+        QCOMPARE(readBytes(path), QByteArray("old\n"));
+        QCOMPARE(f.panel(2), QString("変更:あり"));
+        const QString told = f.prompter.asked.last().text;
+        QVERIFY2(told.contains("保存前の内容を控えるフォルダ " + journal) &&
+                     told.contains("ディスクに空きがありません") && told.contains("元のまま"),
+                 qPrintable(told));
+        const qsizetype before = f.prompter.asked.size();
+        QVERIFY(QTest::qWaitFor([&] { return f.prompter.asked.size() > before; }, 5000));
+        QCOMPARE(f.prompter.asked.last().title, QString("警告"));
+        const QString down = f.prompter.asked.last().text;
+        QVERIFY2(down.contains(state) && down.contains("ディスクに空きがありません"),
+                 qPrintable(down));
+        QVERIFY2(f.panel(5).contains("ディスクに空きがありません"), qPrintable(f.panel(5)));
+        f.type("more ");
+        QTest::qWait(300);
+        QCOMPARE(f.prompter.asked.size(), before + 1);
+    }
+    f.m().setRecovery(nullptr);
+    fileio::setInPlaceJournal(QString());
 }
 
 int main(int argc, char** argv) {
