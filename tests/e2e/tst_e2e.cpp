@@ -3,6 +3,8 @@
 // disk, and leave through the menu again (up from its first item wraps to 終了). And unsaved
 // typing that outlives the program killed or told to end, restored at the next start. And the
 // HTML preview shown and hidden with its toolbar button.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+
+#include "../support/DyingWriter.h"
 
 namespace {
 // Runs xdotool; its standard output, trimmed.
@@ -139,6 +143,7 @@ private slots:
     void toolWindowsTakeTheFocus();
     void pageKeysPressedTogether();
     void linesKeptAsAPlainEditorKeepsThem();
+    void aTornSaveIsPutBackBeforeTheFileOpens();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -458,5 +463,50 @@ void TestEndToEnd::linesKeptAsAPlainEditorKeepsThem() {
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+void TestEndToEnd::aTornSaveIsPutBackBeforeTheFileOpens() {
+    // The file named on the command line was being saved in place when the editor died: the
+    // start puts its old bytes back (and says so) before it reads the file, so the document
+    // holds the old text, and typing and saving writes that.
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("torn.txt"));
+    const QByteArray old = QByteArray("old line\n").repeated(700);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(home.filePath(QStringLiteral("other-name.txt"))).constData()),
+             0);
+    const QString journal = home.filePath(QStringLiteral(".local/state/zephalt-editor/in-place"));
+    QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
+                               {"--die-writing", path, journal, "3000:n"}),
+             0);
+    Editor run(home.path(), {path});
+    QVERIFY(!waitForWindow(QStringLiteral("警告")).isEmpty());
+    keys({"Return"});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    keys({"ctrl+Home"});
+    xdotool({"type", "--delay", "40", "A"});
+    // 上書き保存, the third item of the file menu.
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    const auto bytes = [&] {
+        QFile saved(path);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return bytes().startsWith('A'); }, 10000));
+    QCOMPARE(bytes(), "A" + old);
+    QVERIFY(endsFromTheMenu(run.process, main));
+}
+
+int main(int argc, char** argv) {
+    if (const int died = dieWritingIfAsked(argc, argv); died >= 0) {
+        return died;
+    }
+    QCoreApplication app(argc, argv);
+    TestEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_e2e.moc"

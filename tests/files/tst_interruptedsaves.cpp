@@ -10,29 +10,13 @@
 #include <QTemporaryDir>
 
 #include "../support/Bytes.h"
+#include "../support/DyingWriter.h"
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
 
 namespace {
-// Run as a child: writes the file in place (it is hard-linked) piece by piece, each piece given
-// as length:fill, and dies without a word, its journal left behind.
-int dieWriting(const QString& path, const QString& journal, const QString& pieces) {
-    fileio::setInPlaceJournal(journal);
-    fileio::FileWriter writer(path);
-    if (!writer.open() || !writer.writesInPlace()) {
-        return 1;
-    }
-    for (const QString& piece : pieces.split(u',')) {
-        const QStringList parts = piece.split(u':');
-        if (!writer.write(QByteArray(parts[0].toInt(), parts[1][0].toLatin1()))) {
-            return 1;
-        }
-    }
-    ::_exit(0);
-}
-
 void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
     QVERIFY(fd >= 0);
@@ -218,10 +202,8 @@ void TestInterruptedSaves::aFileSwappedInWhileWritingIsNotWritten() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 5 && QByteArray(argv[1]) == "--die-writing") {
-        QCoreApplication core(argc, argv);
-        return dieWriting(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                          QString::fromLocal8Bit(argv[4]));
+    if (const int died = dieWritingIfAsked(argc, argv); died >= 0) {
+        return died;
     }
     TestHome home;
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -184,6 +185,32 @@ struct PreviewFixture {
         return js(QStringLiteral("document.body.innerText")).toString().trimmed();
     }
 };
+// The multicast groups the machine's interfaces have joined, as "interface group".
+QSet<QString> multicastGroups() {
+    QSet<QString> groups;
+    QFile v4("/proc/net/igmp");
+    if (v4.open(QIODevice::ReadOnly)) {
+        QString device;
+        for (const QByteArray& line : v4.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 3 && fields[2] == ":") {
+                device = QString::fromLatin1(fields[1]);
+            } else if (line.startsWith('\t') && !fields.isEmpty() && !fields[0].isEmpty()) {
+                groups << device + u' ' + QString::fromLatin1(fields[0]);
+            }
+        }
+    }
+    QFile v6("/proc/net/igmp6");
+    if (v6.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : v6.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 3) {
+                groups << QString::fromLatin1(fields[1] + ' ' + fields[2]);
+            }
+        }
+    }
+    return groups;
+}
 }  // namespace
 
 class TestPreview : public QObject {
@@ -198,6 +225,7 @@ private slots:
     void leftoversOfEndedRunsAreCleared();
     void scriptDialogsNeverHoldTheEditor();
     void thePageStaysInItsBox();
+    void thePageHasNoWebRtc();
     void linksAndFormsAreNotFollowed();
     void reviewReplacesAPageThatAsksBeforeLeaving();
     void layoutFollowsTheWindow();
@@ -573,6 +601,40 @@ void TestPreview::thePageStaysInItsBox() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.begin(), windows.end(),
                          [](QWidget* w) { return qobject_cast<QWebEngineView*>(w); }));
+}
+
+void TestPreview::thePageHasNoWebRtc() {
+    // A peer connection joined 224.0.0.251 on the network as it was made: the page and its
+    // frames find no WebRTC, and a peer connection made in a frame the page makes itself (where
+    // the engine runs no script of ours) joins no multicast group either.
+    const QSet<QString> groupsBefore = multicastGroups();
+    PreviewFixture t;
+    const QString probe = QStringLiteral(
+        "['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',"
+        " 'RTCSessionDescription', 'RTCIceCandidate', 'RTCRtpSender']"
+        ".map(n => typeof w[n]).join(' ')");
+    const QString connect = QStringLiteral(
+        "try { var pc = new w.RTCPeerConnection(); pc.createDataChannel('d');"
+        " pc.createOffer().then(o => pc.setLocalDescription(o)); } catch (e) {}");
+    t.openFile("index.html", page("Start", ("<iframe id=doc srcdoc='<p>inner</p>'></iframe><script>"
+                                            "var w = window; var inTop = " +
+                                            probe + ";" + connect +
+                                            "var made = document.createElement('iframe');"
+                                            "document.body.appendChild(made);"
+                                            "w = made.contentWindow;" +
+                                            connect + "document.title = 'Probed';</script>")
+                                               .toUtf8()));
+    QVERIFY(t.showAndLoad("Probed"));
+    const QString none = QStringList(6, "undefined").join(u' ');
+    QCOMPARE(t.js("inTop").toString(), none);
+    QTRY_COMPARE(t.js("(function() { var w = document.getElementById('doc').contentWindow; "
+                      "return w.document.body ? " +
+                      probe + " : 'loading'; })()")
+                     .toString(),
+                 none);
+    // ICE gathering, given its time.
+    QTest::qWait(3000);
+    QCOMPARE(multicastGroups() - groupsBefore, QSet<QString>());
 }
 
 void TestPreview::linksAndFormsAreNotFollowed() {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -23,11 +25,37 @@ const QString kHost = QStringLiteral("preview");
 
 // WebRTC's UDP is switched off, and everything else it would open goes to a proxy at an address
 // no TCP connection can be made to (the broadcast address), loopback included: a page's peer
-// connection reaches nobody. The page's own requests never get as far as the proxy (the
+// connection reaches nobody. Nor does it name its host by multicast DNS, which would join
+// 224.0.0.251 on the network as the connection is made (the engine adds the feature to its own
+// list of those switched off). The page's own requests never get as far as the proxy (the
 // interceptor blocks them); this is for what does not pass the interceptor.
 const char* const kEngineFlags =
     " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+    " --disable-features=WebRtcHideLocalIpsWithMdns"
     " --proxy-server=http://255.255.255.255:9 --proxy-bypass-list=<-loopback>";
+
+// WebRTC is taken out of the page's documents before their own scripts run, those of its
+// frames included. (A frame the page makes itself without an address keeps it: the engine runs
+// no script there. The engine's flags hold for that one.)
+QWebEngineScript withoutWebRtc() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("zephalt-no-webrtc"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral(
+        "(function () {"
+        "  for (const name of Object.getOwnPropertyNames(window)) {"
+        "    if (/^(webkit)?RTC/.test(name)) {"
+        "      try { delete window[name]; } catch (e) {}"
+        "      if (name in window) {"
+        "        try { Object.defineProperty(window, name, {value: undefined}); } catch (e) {}"
+        "      }"
+        "    }"
+        "  }"
+        "})();"));
+    return script;
+}
 
 // The folder whose files are served, with its final separator.
 QString& allowed() {
@@ -132,6 +160,7 @@ QWebEngineProfile* profile() {
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        made->scripts()->insert(withoutWebRtc());
         return made;
     }();
     return profile;
