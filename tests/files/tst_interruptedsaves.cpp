@@ -34,6 +34,7 @@ private slots:
     void deadWriteIsPutBackOnlyOntoTheFileItLeft_data();
     void deadWriteIsPutBackOnlyOntoTheFileItLeft();
     void theUserIsToldWhatWasKept();
+    void theFoldersMadeForTheJournalArePrivate();
     void aFileSwappedInWhileWritingIsNotWritten_data();
     void aFileSwappedInWhileWritingIsNotWritten();
 };
@@ -161,6 +162,27 @@ void TestInterruptedSaves::theUserIsToldWhatWasKept() {
     QCOMPARE(copies.size(), 1);
     QVERIFY(told.contains(QDir(journal).filePath(copies[0])));
     QCOMPARE(readBytes(changed).left(6), QByteArray("theirs"));
+}
+
+void TestInterruptedSaves::theFoldersMadeForTheJournalArePrivate() {
+    // The first in-place save of a fresh account makes the state folders: every one it makes
+    // is the user's alone, not only the journal's own.
+    QTemporaryDir dir;
+    const QString state = dir.filePath("state");
+    const QString journal = state + "/zephalt-editor/in-place";
+    const QString path = dir.filePath("linked.txt");
+    writeBytes(path, "old\n");
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(dir.filePath("other-name.txt")).constData()),
+             0);
+    fileio::setInPlaceJournal(journal);
+    QString error;
+    QVERIFY2(fileio::writeFile(path, "new\n", &error), qPrintable(error));
+    fileio::setInPlaceJournal(QString());
+    QCOMPARE(readBytes(dir.filePath("other-name.txt")), QByteArray("new\n"));
+    for (const QString& folder : {state, state + "/zephalt-editor", journal}) {
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+    }
 }
 
 void TestInterruptedSaves::aFileSwappedInWhileWritingIsNotWritten_data() {
