@@ -259,8 +259,14 @@ std::optional<Recovery::Snapshot> Recovery::parse(const QByteArray& bytes) {
         }
     }
     s.format.lineEnding = encoding::LineEnding(ending);
-    // Every field in its range, every length what it says, and nothing after them.
+    // Every field in its range, every length what it says, and nothing after them; the text
+    // as a document holds it, with no character that a document takes for a paragraph's end but
+    // U+2029 (a line feed would make a paragraph the lines do not count).
+    const auto breaksOtherwise = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    };
     if (in.status() != QDataStream::Ok || !in.atEnd() || !encoding::isValidFormat(s.format) ||
+        std::any_of(s.text.cbegin(), s.text.cend(), breaksOtherwise) ||
         !encoding::isValidLineSource(s.lines) ||
         std::any_of(s.origins.cbegin(), s.origins.cend(), [](int line) { return line < -1; })) {
         return std::nullopt;

@@ -56,6 +56,7 @@ struct Forged {
     QByteArray endings = QByteArray("\x01\x04", 2);
     qint32 spelledLine = -2;  // none
     QList<int> origins{0, 1};
+    QString text = QStringLiteral("one\u2029two");
     QByteArray after;
 };
 
@@ -68,8 +69,8 @@ QByteArray forged(const std::function<void(Forged&)>& change = {}) {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
     out << quint32(0x5A524543) << f.version << QString("Tab:1") << QString("新規(1)") << QString()
-        << f.codec << f.bom << f.ending << QString("one\u2029two") << QByteArray() << f.endings
-        << false << qint32(f.spelledLine == -2 ? 0 : 1);
+        << f.codec << f.bom << f.ending << f.text << QByteArray() << f.endings << false
+        << qint32(f.spelledLine == -2 ? 0 : 1);
     if (f.spelledLine != -2) {
         out << f.spelledLine << QString("one") << QByteArray("one");
     }
@@ -311,6 +312,8 @@ void TestRecovery::aDamagedSnapshotIsKeptAndSaidOnce_data() {
     QTest::newRow("the spelling of a line it has not")
         << forged([](Forged& f) { f.spelledLine = 5; }) << false;
     QTest::newRow("an origin below -1") << forged([](Forged& f) { f.origins = {0, -9}; }) << false;
+    QTest::newRow("a line feed in the text")
+        << forged([](Forged& f) { f.text = QStringLiteral("one\ntwo"); }) << false;
     QTest::newRow("bytes after the end") << forged([](Forged& f) { f.after = "x"; }) << false;
     QTest::newRow("cut short") << forged().chopped(3) << false;
     QTest::newRow("a version to come") << forged([](Forged& f) { f.version = 9; }) << false;

@@ -1,6 +1,7 @@
 // A snapshot of unsaved work on any bytes (a damaged or forged file in the recovery folder): the
 // reader takes it or refuses it, and what it takes restores and saves to a real file, or fails
-// saying why; never an access outside a table, never a save that says nothing.
+// saying why; never an access outside a table, never a save that says nothing, and a plain text
+// restored as it was kept.
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "FuzzGui.h"
 #include "document/Recovery.h"
 #include "document/TextFile.h"
+#include "text/Positions.h"
 #include "text/TextStore.h"
 
 namespace {
@@ -41,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         delete built;
         return 0;
+    }
+    // A plain text goes in as it was kept, every paragraph where it was.
+    if (snapshot->rtf.isEmpty() && positions::rawText(*built) != snapshot->text) {
+        std::fprintf(stderr, "restored text differs from the snapshot's\n");
+        std::abort();
     }
     const TextFile::Result saved =
         file.save(*built, folder->filePath("saved"), snapshot->rtf.isEmpty() ? 1 : 0, nullptr);
