@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace commandline {
 namespace {
@@ -21,7 +22,8 @@ Parsed parse(const QStringList& args) {
     parser.addOption(version);
     parser.addPositionalArgument(
         QStringLiteral("ファイル"),
-        QStringLiteral("開くファイル。名前が - で始まるファイルは -- の後に書きます。"),
+        QStringLiteral("開くファイル。前に +N と書くと N 行目から開きます。名前が - で始まる"
+                       "ファイルは -- の後に書きます。"),
         QStringLiteral("[--] [ファイル...]"));
     Parsed parsed;
     if (!parser.parse(args)) {
@@ -39,7 +41,33 @@ Parsed parse(const QStringList& args) {
         parsed.text = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                     QCoreApplication::applicationVersion());
     } else {
-        parsed.files = parser.positionalArguments();
+        // The positional arguments in the order given; one before "--" that is "+" and digits
+        // is the line of the file that follows it.
+        const QStringList positional = parser.positionalArguments();
+        qsizetype next = 0;
+        bool afterDashes = false;
+        int line = 0;
+        for (const QString& arg : args.mid(1)) {
+            if (!afterDashes && arg == QLatin1String("--")) {
+                afterDashes = true;
+                continue;
+            }
+            if (next >= positional.size() || arg != positional[next]) {
+                continue;  // an option
+            }
+            ++next;
+            bool number = false;
+            const int given = arg.size() > 1 && arg.startsWith(u'+') && arg[1].isDigit()
+                                  ? arg.mid(1).toInt(&number)
+                                  : 0;
+            if (!afterDashes && number) {
+                line = std::max(given, 1);
+                continue;
+            }
+            parsed.files << arg;
+            parsed.lines << line;
+            line = 0;
+        }
     }
     return parsed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 // The program's command line: options first, then the files to open. "--" ends the options, so
@@ -10,7 +11,10 @@ struct Parsed {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     QStringList files;  // for Run
-    QString text;       // what Help, Version and Error print (with its final line break)
+    // For each file, the line its caret starts on (1-based; 0: the start), given as "+N"
+    // before it, as other editors take it. After "--" a "+N" is a file's name.
+    QList<int> lines;
+    QString text;  // what Help, Version and Error print (with its final line break)
 };
 
 // args as the program has them, its own name first.

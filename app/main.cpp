@@ -130,12 +130,10 @@ int main(int argc, char** argv) {
     main.show();
     // The files a run died writing are put back before any file is read. Files named on the
     // command line (the desktop's "Open with") open after the first untitled document, as the
-    // open command would open them; then the unsaved work of a run that did not end normally
-    // is offered back.
+    // open command would open them, each at its line; then the unsaved work of a run that did
+    // not end normally is offered back.
     FileControl::RecoverInterruptedSaves(main);
-    for (const QString& path : parsed.files) {
-        FileControl::OpenPath(main, path);
-    }
+    FileControl::OpenNamed(main, parsed.files, parsed.lines);
     offerRecovered(main, recovery);
     // Asked to end from outside: what is not saved stays in the recovery folder for the next
     // start, and the program ends without asking anything.

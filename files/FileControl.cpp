@@ -14,6 +14,7 @@
 #include "files/FileType.h"
 #include "files/encoding/FileIO.h"
 #include "platform/Prompter.h"
+#include "text/Positions.h"
 
 using namespace document_texts;
 
@@ -222,13 +223,39 @@ void OpenDocumentFile(Workspace& workspace) {
     openInto(workspace, form, tabSerial);
 }
 
-bool OpenPath(Workspace& workspace, const QString& path) {
+bool OpenPath(Workspace& workspace, const QString& path, int line) {
     TextForm* form = workspace.createDocumentWindow();
+    const QPointer<TextForm> guard(form);
     const int tabSerial = workspace.raiseTabSerial();
     const QFileInfo info(path);
     form->Dialog.FileName = info.absoluteFilePath();
     form->Dialog.FileTitle = info.fileName();
-    return openInto(workspace, form, tabSerial);
+    if (!openInto(workspace, form, tabSerial)) {
+        return false;
+    }
+    if (line > 0 && guard) {
+        RichTextControl* text = form->TextErea;
+        const QTextDocument& document = *text->document();
+        const int last = positions::paragraphCount(document) - 1;
+        text->SetSelStart(positions::toProgram(
+            document, positions::paragraphStart(document, std::min(line - 1, last))));
+    }
+    return true;
+}
+
+void OpenNamed(Workspace& workspace, const QStringList& files, const QList<int>& lines) {
+    const QPointer<TextForm> untitled = workspace.activeDocument();
+    bool opened = false;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        opened = OpenPath(workspace, files[i], lines.value(i)) || opened;
+    }
+    if (opened && untitled && untitled->Dialog.FileName.isEmpty() &&
+        untitled->TextErea->IsEmpty() && untitled->TextChange == kUnchanged) {
+        // Its closing is no news: panel 5 keeps what the opening said.
+        const QString said = workspace.panel(5);
+        untitled->close();
+        workspace.setPanel(5, said);
+    }
 }
 
 void RecoverInterruptedSaves(Workspace& workspace) {

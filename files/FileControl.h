@@ -1,6 +1,8 @@
 #pragma once
 
-class QString;
+#include <QList>
+#include <QStringList>
+
 class Recovery;
 class Workspace;
 
@@ -13,8 +15,12 @@ void NewDocument(Workspace& workspace);
 // Asks for a file and opens it in a new document window.
 void OpenDocumentFile(Workspace& workspace);
 // Opens the named file as the open command would after its dialog (files named on the command
-// line); false when it could not be opened.
-bool OpenPath(Workspace& workspace, const QString& path);
+// line), with the caret at the start of line (1-based; past the last line, the last; 0: the
+// document's start); false when it could not be opened.
+bool OpenPath(Workspace& workspace, const QString& path, int line = 0);
+// Opens the files named on the command line, each at its line (see OpenPath): when one opens,
+// the first untitled document gives way, as long as nothing was typed into it.
+void OpenNamed(Workspace& workspace, const QStringList& files, const QList<int>& lines);
 
 // Offers the unsaved work of runs that ended without saving (a question, when there is any) and
 // opens each document as a changed one under its old name and file.

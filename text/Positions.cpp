@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "text/LineGroups.h"
+#include "text/Paragraphs.h"
 #include "text/TextStore.h"
 
 namespace positions {
@@ -71,6 +72,36 @@ int paragraphOf(const QTextDocument& document, int qtPosition) {
     }
     return block.blockNumber() - piecesUpTo(document, block.position()) +
            separatorsBefore(document, qtPosition);
+}
+
+int paragraphStart(const QTextDocument& document, int paragraph) {
+    // The last block whose first paragraph is not after it, then its line in a group.
+    const auto firstOf = [&](const QTextBlock& block) {
+        return block.blockNumber() - piecesUpTo(document, block.position()) +
+               separatorsBefore(block);
+    };
+    int low = 0;
+    int high = document.blockCount() - 1;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (firstOf(document.findBlockByNumber(mid)) <= paragraph) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    const QTextBlock block = paragraphs::paragraphStart(document.findBlockByNumber(low));
+    const QString text = block.text();
+    int skip = paragraph - firstOf(block);
+    qsizetype at = 0;
+    while (skip-- > 0) {
+        const qsizetype next = text.indexOf(QChar::LineSeparator, at);
+        if (next < 0) {
+            break;
+        }
+        at = next + 1;
+    }
+    return block.position() + int(at);
 }
 
 int toQt(const QTextDocument& document, int programPosition) {

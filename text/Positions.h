@@ -18,6 +18,9 @@ int toProgram(const QTextDocument& document, int qtPosition);
 int paragraphCount(const QTextDocument& document);
 // The 0-based paragraph that holds the document position.
 int paragraphOf(const QTextDocument& document, int qtPosition);
+// Where the 0-based paragraph starts (its first piece), as a document position; the last
+// paragraph's start for one past the end.
+int paragraphStart(const QTextDocument& document, int paragraph);
 // A document's raw text (paragraph separators) as the program's text.
 QString fromQtText(const QString& raw);
 // The raw text of the document from the position on (the whole, or the selected text of a

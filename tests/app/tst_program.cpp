@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/CommandLine.h"
 #include "document/Recovery.h"
 
 namespace {
@@ -60,6 +61,8 @@ class TestProgram : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void linesBeforeFiles_data();
+    void linesBeforeFiles();
     void screenshotRunKeepsUnsavedWork();
 };
 
@@ -107,6 +110,36 @@ void TestProgram::commandLine() {
     QVERIFY2(matches(run.err, err), qPrintable(run.err));
     // Nothing was opened, made or kept.
     QCOMPARE(QDir(home.path() + QStringLiteral("/state")).exists(), false);
+}
+
+void TestProgram::linesBeforeFiles_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("none") << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"}
+                          << QList<int>{0, 0};
+    QTest::newRow("+N before a file, as gedit takes it")
+        << QStringList{"+150", "a.txt", "b.txt", "+2", "c.txt"}
+        << QStringList{"a.txt", "b.txt", "c.txt"} << QList<int>{150, 0, 2};
+    QTest::newRow("+0 is the first line")
+        << QStringList{"+0", "a.txt"} << QStringList{"a.txt"} << QList<int>{1};
+    QTest::newRow("after --, a file's name")
+        << QStringList{"+3", "--", "+4", "a.txt"} << QStringList{"+4", "a.txt"} << QList<int>{3, 0};
+    QTest::newRow("not a number: a file's name")
+        << QStringList{"+x", "+", "+99999999999"} << QStringList{"+x", "+", "+99999999999"}
+        << QList<int>{0, 0, 0};
+    QTest::newRow("a file named like the line's own")
+        << QStringList{"+2", "a.txt", "a.txt"} << QStringList{"a.txt", "a.txt"} << QList<int>{2, 0};
+}
+
+void TestProgram::linesBeforeFiles() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, lines);
+    const commandline::Parsed parsed = commandline::parse(QStringList{"zephalt"} + args);
+    QCOMPARE(int(parsed.action), int(commandline::Parsed::Action::Run));
+    QCOMPARE(parsed.files, files);
+    QCOMPARE(parsed.lines, lines);
 }
 
 void TestProgram::screenshotRunKeepsUnsavedWork() {

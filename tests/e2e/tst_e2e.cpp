@@ -144,6 +144,7 @@ private slots:
     void pageKeysPressedTogether();
     void linesKeptAsAPlainEditorKeepsThem();
     void aTornSaveIsPutBackBeforeTheFileOpens();
+    void openAtALineFromTheCommandLine();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -498,6 +499,31 @@ void TestEndToEnd::aTornSaveIsPutBackBeforeTheFileOpens() {
     };
     QVERIFY(QTest::qWaitFor([&] { return bytes().startsWith('A'); }, 10000));
     QCOMPARE(bytes(), "A" + old);
+    QVERIFY(endsFromTheMenu(run.process, main));
+}
+
+void TestEndToEnd::openAtALineFromTheCommandLine() {
+    // zephalt +3 FILE, as gedit and vim take it: typing goes to the start of line 3.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\nthree\nfour\n");
+    }
+    Editor run(dir.path(), {QStringLiteral("+3"), path});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    xdotool({"type", "--delay", "40", "X"});
+    // 上書き保存, the third item of the file menu.
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    const auto bytes = [&] {
+        QFile saved(path);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return bytes().contains('X'); }, 10000));
+    QCOMPARE(bytes(), QByteArray("one\ntwo\nXthree\nfour\n"));
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 

@@ -26,6 +26,8 @@ private slots:
     void fileTypePart();
     void opensThroughTheDialog();
     void cancelledOpenUsesASerial();
+    void filesNamedOnTheCommandLine_data();
+    void filesNamedOnTheCommandLine();
     void lineByLineEndsEveryLine();
     void failedOpenLeavesNoHalfOpenDocument();
     void unchangedSaveIsByteIdentical();
@@ -129,6 +131,53 @@ void TestFileControl::opensThroughTheDialog() {
     // And from the command line.
     QVERIFY(FileControl::OpenPath(f.m(), path));
     QCOMPARE(f.active()->Tag(), QString("Tab:4"));
+}
+
+void TestFileControl::filesNamedOnTheCommandLine_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QString>("typedFirst");  // into the untitled document, before
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<int>("caretLine");  // 0-based, in the active document
+    QTest::newRow("two files") << QStringList{"lines.txt", "memo.txt"} << QList<int>{0, 0}
+                               << QString() << QStringList{"lines.txt", "memo.txt"} << 0;
+    QTest::newRow("+3") << QStringList{"lines.txt"} << QList<int>{3} << QString()
+                        << QStringList{"lines.txt"} << 2;
+    QTest::newRow("past the last line: the last")
+        << QStringList{"lines.txt"} << QList<int>{99} << QString() << QStringList{"lines.txt"} << 4;
+    QTest::newRow("typed into the untitled document: it stays")
+        << QStringList{"lines.txt"} << QList<int>{2} << QString("mine")
+        << QStringList{"新規(1)", "lines.txt"} << 1;
+    QTest::newRow("nothing opened: the untitled document stays")
+        << QStringList{"missing.txt"} << QList<int>{0} << QString() << QStringList{"新規(1)"} << 0;
+}
+
+void TestFileControl::filesNamedOnTheCommandLine() {
+    // As other editors take their command line: the files stand alone, without the untitled
+    // document of the start beside them, each with its caret on the line given.
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, lines);
+    QFETCH(QString, typedFirst);
+    QFETCH(QStringList, tabs);
+    QFETCH(int, caretLine);
+    writeBytes(dir.filePath("lines.txt"), "one\ntwo\nthree\nfour\nfive");
+    writeBytes(dir.filePath("memo.txt"), "memo\n");
+    MainFixture f;
+    f.type(typedFirst);
+    QStringList paths;
+    for (const QString& name : files) {
+        paths << dir.filePath(name);
+    }
+    if (files == QStringList{"missing.txt"}) {
+        f.prompter.answers.enqueue(Prompter::Answer::Ok);
+    }
+    FileControl::OpenNamed(f.m(), paths, lines);
+    QCOMPARE(f.tabCaptions(), tabs);
+    QCOMPARE(f.registryFault(), QString());
+    QCOMPARE(f.editor()->LineFromPosition(f.editor()->SelStart()), caretLine);
+    if (tabs.contains("lines.txt")) {
+        QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    }
 }
 
 void TestFileControl::cancelledOpenUsesASerial() {

@@ -144,6 +144,16 @@ void TestTextStore::walkGivesTheLines() {
         QCOMPARE(counted[i].breakFollows, lines[i].breakFollows);
     }
     QCOMPARE(positions::paragraphCount(store), int(lines.size()));
+    // Each line's start, found by its number: the program's text has the line there.
+    const QString text = positions::text(store);
+    int programStart = 0;
+    for (int n = 0; n < int(lines.size()); ++n) {
+        const int start = positions::paragraphStart(store, n);
+        QCOMPARE(positions::paragraphOf(store, start), n);
+        QCOMPARE(positions::toProgram(store, start), programStart);
+        QCOMPARE(text.mid(programStart, lines[n].text.size()), lines[n].text);
+        programStart += int(lines[n].text.size()) + 2;
+    }
     // From any block: the lines from the first of its paragraph on.
     for (QTextBlock block = store.begin(); block.isValid(); block = block.next()) {
         const int first =
