@@ -211,13 +211,18 @@ void NewDocument(Workspace& workspace) {
 }
 
 void OpenDocumentFile(Workspace& workspace) {
+    const QPointer<TextForm> before = workspace.activeDocument();
     TextForm* form = workspace.createDocumentWindow();
     const int tabSerial = workspace.raiseTabSerial();
     form->Dialog.DialogTitle = kOpenTitle;
     form->Dialog.Filter = FileType::OpenFilter;
     if (!form->Dialog.ShowFileOpen()) {
-        // Never registered; the serial stays used.
+        // Never registered; the serial stays used. The window that goes would hand the
+        // activation to the first document: the one that was active takes it back.
         delete form;
+        if (before) {
+            workspace.showDocument(before);
+        }
         return;
     }
     openInto(workspace, form, tabSerial);

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QStringEncoder>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,6 +27,8 @@ private slots:
     void fileTypePart();
     void opensThroughTheDialog();
     void cancelledOpenUsesASerial();
+    void cancellingADialogStaysInTheDocument_data();
+    void cancellingADialogStaysInTheDocument();
     void filesNamedOnTheCommandLine_data();
     void filesNamedOnTheCommandLine();
     void lineByLineEndsEveryLine();
@@ -178,6 +181,31 @@ void TestFileControl::filesNamedOnTheCommandLine() {
     if (tabs.contains("lines.txt")) {
         QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
     }
+}
+
+void TestFileControl::cancellingADialogStaysInTheDocument_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "OpenDocument";
+    QTest::newRow("save as") << "NewWrite";
+    QTest::newRow("save, untitled") << "Writing";
+}
+
+void TestFileControl::cancellingADialogStaysInTheDocument() {
+    // Three documents, the second one active: a dialog cancelled leaves it active, as it was.
+    QFETCH(QString, command);
+    MainFixture f;
+    f.choose("NewPages");
+    f.choose("NewPages");
+    QTabBar* tabs = f.m().TabList;
+    tabs->setCurrentIndex(1);
+    QCOMPARE(f.active()->Caption(), QString("新規(2)"));
+    f.type("second");
+    f.choose(qPrintable(command));  // no file given: the dialog is cancelled
+    QCOMPARE(f.active()->Caption(), QString("新規(2)"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(f.editor()->Text(), QString("second"));
+    QCOMPARE(f.panel(1), QString("新規(2)"));
+    QCOMPARE(f.registryFault(), QString());
 }
 
 void TestFileControl::cancelledOpenUsesASerial() {
