@@ -158,6 +158,10 @@ public:
     // whole a single step of undo. Works through edits, not by assigning the whole text.
     void ReplaceRanges(const QList<int>& starts, int length, const QString& with);
 
+    // The local files a drag or a drop carries, when it carries files only; none for anything
+    // else (text, a page's address).
+    static QStringList DroppedFiles(const QMimeData* data);
+
     // Position translation, exposed for the search and file code.
     int toQtPosition(int programPosition) const;
     int toProgramPosition(int qtPosition) const;
@@ -167,6 +171,8 @@ signals:
     void Change();
     // After every move of the caret or change of the selection.
     void SelChange();
+    // Files dropped onto the text (a file manager's): they are to be opened, not inserted.
+    void FilesDropped(const QStringList& paths);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -179,6 +185,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
+    // A drag of files, also onto a locked text, is taken to open them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // A triple click selects the line, also in a group of lines (where the base would select
     // the whole block).
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -60,6 +60,8 @@ TextForm::TextForm(Workspace& host, QWidget* parent)
     TextErea->setAccessibleDescription(kTextDescription);
     connect(TextErea, &RichTextControl::Change, this, &TextForm::OnTextChange);
     connect(TextErea, &RichTextControl::SelChange, this, &TextForm::OnSelChange);
+    connect(TextErea, &RichTextControl::FilesDropped, this,
+            [this](const QStringList& paths) { host_.openDropped(paths); });
     recoveryTimer_.setSingleShot(true);
     connect(&recoveryTimer_, &QTimer::timeout, this, &TextForm::writeRecovery);
     Load();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 class Prompter;
@@ -45,4 +47,8 @@ public:
     virtual void renameDocument(TextForm* form, const QString& caption) = 0;
     virtual void selectDocument(TextForm* form) = 0;
     virtual void unregisterDocument(const QString& key) = 0;
+
+    // Files dropped onto the window or a document's text: each opens as the open command opens
+    // a file.
+    virtual void openDropped(const QStringList& paths) = 0;
 };

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QShortcut>
 #include <QTabBar>
@@ -167,6 +170,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    setAcceptDrops(true);
 
     frame_->setObjectName(QStringLiteral("ClientArea"));
     frame_->setViewMode(QMdiArea::SubWindowView);
@@ -475,6 +479,32 @@ void Main::setRecovery(Recovery* recovery) {
                                       document_texts::kWarningTitle, Prompter::Icon::Exclamation,
                                       Prompter::Buttons::Ok);
                 });
+    }
+}
+
+void Main::openDropped(const QStringList& paths) {
+    for (const QString& path : paths) {
+        FileControl::OpenPath(*this, path);
+    }
+}
+
+void Main::dragEnterEvent(QDragEnterEvent* event) {
+    if (!RichTextControl::DroppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Main::dragMoveEvent(QDragMoveEvent* event) {
+    if (!RichTextControl::DroppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Main::dropEvent(QDropEvent* event) {
+    const QStringList paths = RichTextControl::DroppedFiles(event->mimeData());
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        openDropped(paths);
     }
 }
 

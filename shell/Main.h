@@ -64,6 +64,7 @@ public:
     void renameDocument(TextForm* form, const QString& caption) override;
     void selectDocument(TextForm* form) override;
     void unregisterDocument(const QString& key) override;
+    void openDropped(const QStringList& paths) override;
 
     // The menu item or toolbar button of that name; menus are found by their own names.
     QAction* command(const QString& name) const;
@@ -109,6 +110,10 @@ public:
     int UntitledSerial = 0;
 
 protected:
+    // Files dragged onto the window (its tabs, lists, frame) open as documents.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -48,6 +50,18 @@ QString focusedMainWindow() {
         xdotool({"windowfocus", "--sync", main});
     }
     return main;
+}
+
+// Where a window is on the screen.
+QRect geometryOf(const QString& window) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    p.waitForFinished(20000);
+    QMap<QString, int> values;
+    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n')) {
+        values[line.section(u'=', 0, 0)] = line.section(u'=', 1).toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
 void keys(const QStringList& names) {
@@ -145,6 +159,7 @@ private slots:
     void linesKeptAsAPlainEditorKeepsThem();
     void aTornSaveIsPutBackBeforeTheFileOpens();
     void openAtALineFromTheCommandLine();
+    void dropAFileFromAFileManager();
 };
 
 void TestEndToEnd::typeAndSaveThroughTheDialog() {
@@ -525,6 +540,54 @@ void TestEndToEnd::openAtALineFromTheCommandLine() {
     QVERIFY(QTest::qWaitFor([&] { return bytes().contains('X'); }, 10000));
     QCOMPARE(bytes(), QByteArray("one\ntwo\nXthree\nfour\n"));
     QVERIFY(endsFromTheMenu(run.process, main));
+}
+
+void TestEndToEnd::dropAFileFromAFileManager() {
+    // A file dragged from another program (a file manager's drag: its address, and the address
+    // as text) and dropped on the text opens as a document, the active one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dropped.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("dropped\n");
+    }
+    Editor run(dir.path());
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    xdotool({"windowmove", "--sync", main, "300", "50"});
+    xdotool({"type", "--delay", "40", "mine"});
+    QProcess source;
+    source.start(QStringLiteral(DRAG_SOURCE), {path});
+    const QString sourceWindow = waitForWindow(QStringLiteral("drag source"));
+    QVERIFY(!sourceWindow.isEmpty());
+    xdotool({"windowmove", "--sync", sourceWindow, "0", "0"});
+    QTest::qWait(500);
+    xdotool({"mousemove", "--sync", "100", "100"});
+    xdotool({"mousedown", "1"});
+    // Over the middle of the editor's window (its text), in steps, as a hand moves.
+    const QRect editor = geometryOf(main);
+    const QPoint target = editor.center();
+    for (int step = 1; step <= 15; ++step) {
+        const QPoint at = QPoint(100, 100) + (target - QPoint(100, 100)) * step / 15;
+        xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        QTest::qWait(50);
+    }
+    QTest::qWait(300);
+    xdotool({"mouseup", "1"});
+    QVERIFY(source.waitForFinished(10000));
+    // The dropped file is the active document: a letter typed and saved goes into it.
+    xdotool({"windowfocus", "--sync", main});
+    QTest::qWait(300);
+    keys({"ctrl+Home"});
+    xdotool({"type", "--delay", "40", "D"});
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
+    const auto bytes = [&] {
+        QFile saved(path);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return bytes() == "Ddropped\n"; }, 10000));
 }
 
 int main(int argc, char** argv) {

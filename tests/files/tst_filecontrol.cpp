@@ -1,16 +1,19 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
@@ -27,6 +30,8 @@ private slots:
     void fileTypePart();
     void opensThroughTheDialog();
     void cancelledOpenUsesASerial();
+    void droppedFilesOpen_data();
+    void droppedFilesOpen();
     void cancellingADialogStaysInTheDocument_data();
     void cancellingADialogStaysInTheDocument();
     void filesNamedOnTheCommandLine_data();
@@ -206,6 +211,69 @@ void TestFileControl::cancellingADialogStaysInTheDocument() {
     QCOMPARE(f.editor()->Text(), QString("second"));
     QCOMPARE(f.panel(1), QString("新規(2)"));
     QCOMPARE(f.registryFault(), QString());
+}
+
+namespace {
+// A drag entering the widget, moving over it and dropped there, as a file manager's: whether
+// the drop was taken.
+bool dragAndDrop(QWidget* target, QMimeData* data) {
+    const QPoint at(20, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+}  // namespace
+
+void TestFileControl::droppedFilesOpen_data() {
+    QTest::addColumn<QString>("onto");  // "text", "locked text", "tabs"
+    QTest::newRow("onto the text") << "text";
+    QTest::newRow("onto a locked text") << "locked text";
+    QTest::newRow("onto the tab strip") << "tabs";
+}
+
+void TestFileControl::droppedFilesOpen() {
+    // Files dragged from a file manager open as documents, as 開く opens them; the text they
+    // were dropped on is left as it was.
+    QFETCH(QString, onto);
+    writeBytes(dir.filePath("one.txt"), "first\n");
+    writeBytes(dir.filePath("two.txt"), sjis(QStringLiteral("二つ目\n")));
+    MainFixture f;
+    f.type("mine");
+    if (onto == "locked text") {
+        f.choose("Locks");
+    }
+    QWidget* target =
+        onto == "tabs" ? static_cast<QWidget*>(f.m().TabList) : f.editor()->viewport();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(dir.filePath("one.txt")),
+                   QUrl::fromLocalFile(dir.filePath("two.txt"))});
+    data->setText(data->urls()[0].toString() + "\n" + data->urls()[1].toString());
+    QVERIFY(dragAndDrop(target, data));
+    delete data;
+    QCOMPARE(f.tabCaptions(), (QStringList{"新規(1)", "one.txt", "two.txt"}));
+    QCOMPARE(f.editor()->Text(), QStringLiteral("二つ目\r\n"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを読み込みました。"));
+    QCOMPARE(f.registryFault(), QString());
+    f.m().TabList->setCurrentIndex(0);
+    QCOMPARE(f.editor()->Text(), QString("mine"));
+    // Text, or a page's address, dropped from another program goes into the text as before.
+    if (onto == "locked text") {
+        f.choose("Locks");
+    }
+    auto* page = new QMimeData;
+    page->setUrls({QUrl("https://example.com/")});
+    page->setText("https://example.com/");
+    QVERIFY(dragAndDrop(f.editor()->viewport(), page));
+    delete page;
+    QCOMPARE(f.tabCaptions().size(), 3);
+    QVERIFY2(f.editor()->Text().contains("https://example.com/"), qPrintable(f.editor()->Text()));
 }
 
 void TestFileControl::cancelledOpenUsesASerial() {

@@ -97,6 +97,7 @@ public:
     void renameDocument(TextForm* f, const QString& c) override { m.renameDocument(f, c); }
     void selectDocument(TextForm* f) override { m.selectDocument(f); }
     void unregisterDocument(const QString& k) override { m.unregisterDocument(k); }
+    void openDropped(const QStringList& paths) override { m.openDropped(paths); }
 };
 
 // Everything that reaches 127.0.0.2, where nothing of the test's own lives: TCP connections to
