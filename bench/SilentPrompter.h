@@ -16,6 +16,9 @@ public:
     bool openFile(QWidget*, FileRequest&) override { return false; }
     bool saveFile(QWidget*, FileRequest&) override { return false; }
     bool chooseFont(QWidget*, FontRequest&) override { return false; }
+    bool chooseItem(QWidget*, const QString&, const QString&, const QStringList&, int*) override {
+        return false;
+    }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     void showModal(QDialog&) override {}
     void beep() override {}

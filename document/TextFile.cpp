@@ -234,6 +234,17 @@ TextFile::Result TextFile::fillRich(const QByteArray& bytes, const Stores& store
     return result;
 }
 
+void TextFile::ChangeEncoding(const QByteArray& codec, bool bom) {
+    if (codec != PlainFormat.codec) {
+        // The bytes a line was read from, and the file's own spellings of characters, are of
+        // the old encoding.
+        plainSource_.spelled.clear();
+        PlainFormat.preferredBytes.clear();
+    }
+    PlainFormat.codec = codec;
+    PlainFormat.bom = bom;
+}
+
 TextFile::Result TextFile::save(const QTextDocument& document, const QString& path, int type,
                                 const fileio::FileStamp* expected) {
     Result result;
@@ -249,6 +260,7 @@ TextFile::Result TextFile::save(const QTextDocument& document, const QString& pa
         if (!unencodable.isEmpty()) {
             file.cancel();
             result.error = kCannotEncode.arg(QString::fromLatin1(PlainFormat.codec), unencodable);
+            result.unencodable = unencodable;
         }
     }
     result.ok = ok && file.commit();

@@ -27,6 +27,9 @@ public:
         bool damaged = false;
         // What a failed save left on disk.
         fileio::Outcome outcome = fileio::Outcome::Untouched;
+        // The characters a plain text save could not write in the file's encoding (nothing was
+        // written then); empty otherwise.
+        QString unencodable;
     };
     // Where a reading builds its text. make gives a new empty store. A large plain text goes in
     // in pieces: after each, between(the store built so far, the percentage read) runs, and its
@@ -54,6 +57,9 @@ public:
 
     // The file's lines as read.
     const encoding::LineSource& PlainSource() const { return plainSource_; }
+    // From now on a plain text save writes codec (with a byte order mark or not): every line in
+    // its new bytes, each keeping its ending.
+    void ChangeEncoding(const QByteArray& codec, bool bom);
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
     // The file as the document last read or wrote it; a stamp of nothing when it has none.
     fileio::FileStamp OnDisk;

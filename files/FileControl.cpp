@@ -54,6 +54,21 @@ const QString kSaveNotPutBackKept = QStringLiteral(
     "別のファイルに置き換えられているため、ファイルはそのままにしてあります。\n"
     "保存する前の内容は %2 に控えてありますが、取り出せませんでした"
     "(空き容量を確かめてください)。次回の起動時にもう一度取り出します。");
+const QString kCannotEncodeOffer = QStringLiteral(
+    "次の文字は %1 で保存できません: %2\nファイルは元のままです。"
+    "すべての文字を保存できるエンコーディングを選ぶと、そのエンコーディングで保存します。");
+// The encodings that hold every character, offered when the file's cannot.
+struct UnicodeChoice {
+    QString name;
+    QByteArray codec;
+    bool bom;
+};
+const UnicodeChoice kUnicodeChoices[] = {
+    {QStringLiteral("UTF-8"), "UTF-8", false},
+    {QStringLiteral("UTF-8 (BOM 付き)"), "UTF-8", true},
+    {QStringLiteral("UTF-16 LE (BOM 付き)"), "UTF-16LE", true},
+    {QStringLiteral("UTF-16 BE (BOM 付き)"), "UTF-16BE", true},
+};
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
 const QString kDamaged = QStringLiteral(
@@ -150,8 +165,26 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
         }
     }
     // A title without a dot is plain text, as it was read.
-    const RichTextControl::FileResult written = form->TextErea->SaveFile(
-        dialog.FileName, FileType::writesRichText(typePart) ? 0 : 1, &known);
+    const int type = FileType::writesRichText(typePart) ? 0 : 1;
+    RichTextControl::FileResult written = form->TextErea->SaveFile(dialog.FileName, type, &known);
+    // Characters the file's encoding cannot hold: nothing was written, and the way out is an
+    // encoding that holds every character, if the user takes it.
+    while (!written.ok && !written.unencodable.isEmpty()) {
+        int chosen = 0;
+        QStringList names;
+        for (const UnicodeChoice& choice : kUnicodeChoices) {
+            names << choice.name;
+        }
+        const QString codec = QString::fromLatin1(form->TextErea->File().PlainFormat.codec);
+        if (!workspace.prompter().chooseItem(form,
+                                             kCannotEncodeOffer.arg(codec, written.unencodable),
+                                             kWarningTitle, names, &chosen)) {
+            return false;
+        }
+        form->TextErea->File().ChangeEncoding(kUnicodeChoices[chosen].codec,
+                                              kUnicodeChoices[chosen].bom);
+        written = form->TextErea->SaveFile(dialog.FileName, type, &known);
+    }
     if (!written.ok) {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged

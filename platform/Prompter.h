@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QPrinter;
@@ -46,6 +47,9 @@ public:
     virtual bool openFile(QWidget* parent, FileRequest& request) = 0;
     virtual bool saveFile(QWidget* parent, FileRequest& request) = 0;
     virtual bool chooseFont(QWidget* parent, FontRequest& request) = 0;
+    // One of items, *chosen preselected and set to the one taken; false when the user cancels.
+    virtual bool chooseItem(QWidget* parent, const QString& text, const QString& title,
+                            const QStringList& items, int* chosen) = 0;
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // Shows a modal window of the program's own (the about box) until the user closes it.
     virtual void showModal(QDialog& dialog) = 0;

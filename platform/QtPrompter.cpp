@@ -1,9 +1,11 @@
 #include "platform/QtPrompter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -100,6 +102,31 @@ bool QtPrompter::openFile(QWidget* parent, FileRequest& request) {
 
 bool QtPrompter::saveFile(QWidget* parent, FileRequest& request) {
     return runFileDialog(parent, request, true);
+}
+
+bool QtPrompter::chooseItem(QWidget* parent, const QString& text, const QString& title,
+                            const QStringList& items, int* chosen) {
+    if (endRequested() || items.isEmpty()) {
+        return false;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.value(*chosen, items.first()));
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    // The list is named by the question, which a screen reader says when the list takes the
+    // focus (Qt names it by its current item).
+    if (auto* list = dialog.findChild<QComboBox*>()) {
+        list->setAccessibleName(text);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *chosen = int(items.indexOf(dialog.textValue()));
+    return *chosen >= 0;
 }
 
 bool QtPrompter::chooseFont(QWidget* parent, FontRequest& request) {

@@ -1,5 +1,8 @@
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -42,6 +45,9 @@ private slots:
     void saveAsRenamesAndAddsTheExtension();
     void failedSaveKeepsTheFileAndTheChange();
     void unencodableCharactersAreRefused();
+    void unencodableCharactersOfferUnicode_data();
+    void unencodableCharactersOfferUnicode();
+    void theChoiceOfAnEncodingByKeyboard();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
@@ -411,8 +417,9 @@ void TestFileControl::unencodableCharactersAreRefused() {
     f.choose("OpenDocument");
     f.editor()->SetSelStart(0);
     f.editor()->SetSelText(QStringLiteral("한글"));
-    f.choose("Writing");
+    f.choose("Writing");  // the choice of another encoding cancelled
     QCOMPARE(readBytes(path), original);
+    QCOMPARE(f.prompter.asked.last().kind, QString("item"));
     QVERIFY(f.prompter.asked.last().text.contains(QStringLiteral("한글")));
     QCOMPARE(f.panel(2), QString("変更:あり"));
 
@@ -432,6 +439,79 @@ void TestFileControl::unencodableCharactersAreRefused() {
     const QString said = f.prompter.asked.last().text;
     QVERIFY2(said.count(QStringLiteral("😀")) == 1 && said.count(QStringLiteral("한")) == 1,
              qPrintable(said));
+}
+
+void TestFileControl::unencodableCharactersOfferUnicode_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QByteArray>("expected");
+    const QString text = QStringLiteral("한글𠮷日本語\r\n二行目\n");
+    QTest::newRow("save, UTF-8") << "Writing"
+                                 << "UTF-8" << text.toUtf8();
+    QTest::newRow("save, UTF-8 with a BOM") << "Writing"
+                                            << "UTF-8 (BOM 付き)"
+                                            << "\xEF\xBB\xBF" + text.toUtf8();
+    QTest::newRow("save, UTF-16 LE")
+        << "Writing"
+        << "UTF-16 LE (BOM 付き)" << QByteArray("\xFF\xFE") + encoded("UTF-16LE", text);
+    QTest::newRow("save as, UTF-8") << "NewWrite"
+                                    << "UTF-8" << text.toUtf8();
+}
+
+void TestFileControl::unencodableCharactersOfferUnicode() {
+    // Characters a Shift_JIS file cannot hold: the warning names them and offers the encodings
+    // that hold every character; the one taken writes the file, every line with its own ending.
+    QFETCH(QString, command);
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, expected);
+    const QString path = dir.filePath("offer.txt");
+    writeBytes(path, sjis(QStringLiteral("日本語\r\n二行目\n")));
+    MainFixture f;
+    f.open(path);
+    f.editor()->SetSelStart(0);
+    f.editor()->SetSelText(QStringLiteral("한글𠮷"));
+    const QString target = command == "NewWrite" ? dir.filePath("offer-copy.txt") : path;
+    if (command == "NewWrite") {
+        f.prompter.files.enqueue(target);
+    }
+    f.prompter.items.enqueue(choice);
+    f.choose(qPrintable(command));
+    const ScriptedPrompter::Asked& asked = f.prompter.asked.last();
+    QCOMPARE(asked.kind, QString("item"));
+    QCOMPARE(asked.title, QString("警告"));
+    QVERIFY2(asked.text.contains(QStringLiteral("한글𠮷")) && asked.text.contains("Shift_JIS"),
+             qPrintable(asked.text));
+    QCOMPARE(asked.items.first(), QString("UTF-8"));
+    QCOMPARE(readBytes(target).toHex(' '), expected.toHex(' '));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    // Read back as it was written.
+    f.open(target);
+    QCOMPARE(f.editor()->Text(), QStringLiteral("한글𠮷日本語\r\n二行目\r\n"));
+}
+
+void TestFileControl::theChoiceOfAnEncodingByKeyboard() {
+    // The real dialog of the choice: its list named for a screen reader by its text, the item
+    // taken with Down and Enter; Escape cancels.
+    QtPrompter prompter;
+    const QStringList items{"UTF-8", "UTF-8 (BOM 付き)"};
+    QString name;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* list = dialog->findChild<QComboBox*>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        name = QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    int chosen = 0;
+    QVERIFY(prompter.chooseItem(nullptr, "どれにしますか", "警告", items, &chosen));
+    QCOMPARE(chosen, 1);
+    QVERIFY2(name.contains("どれにしますか"), qPrintable(name));
+    QTimer::singleShot(0,
+                       [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    QVERIFY(!prompter.chooseItem(nullptr, "どれにしますか", "警告", items, &chosen));
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {

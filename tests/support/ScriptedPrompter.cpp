@@ -48,6 +48,23 @@ void ScriptedPrompter::showModal(QDialog& dialog) {
                   Buttons::Ok});
 }
 
+bool ScriptedPrompter::chooseItem(QWidget*, const QString& text, const QString& title,
+                                  const QStringList& offered, int* chosen) {
+    Asked a;
+    a.kind = QStringLiteral("item");
+    a.text = text;
+    a.title = title;
+    a.items = offered;
+    asked.append(a);
+    const QString taken = items.isEmpty() ? QString() : items.dequeue();
+    const int at = int(offered.indexOf(taken));
+    if (taken.isEmpty() || at < 0) {
+        return false;
+    }
+    *chosen = at;
+    return true;
+}
+
 QStringList ScriptedPrompter::texts() const {
     QStringList result;
     for (const Asked& a : asked) {
@@ -60,6 +77,7 @@ void ScriptedPrompter::reset() {
     answers.clear();
     files.clear();
     filters.clear();
+    items.clear();
     asked.clear();
     beeps = 0;
 }

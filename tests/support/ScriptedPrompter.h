@@ -11,13 +11,15 @@
 class ScriptedPrompter final : public Prompter {
 public:
     struct Asked {
-        QString kind;  // "message", "open", "save", "font", "printer", "modal"
+        QString kind;  // "message", "open", "save", "font", "item", "printer", "modal"
         QString text;
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         // For a file dialog: the filter it was shown with.
         int filterIndex = -1;
+        // For a choice: the items offered.
+        QStringList items{};
     };
 
     // Answers for Yes/No questions, in order; an unexpected question is answered No.
@@ -26,6 +28,9 @@ public:
     QQueue<QString> files;
     // The filters chosen in the file dialogs, in order; none: the one they were shown with.
     QQueue<int> filters;
+    // The items taken in the choices, by their texts, in order; an empty string or none left
+    // cancels.
+    QQueue<QString> items;
     // Runs on each font request; returns false to cancel. Empty: cancel.
     std::function<bool(FontRequest&)> font;
     std::function<bool(QPrinter&)> printer;
@@ -38,6 +43,8 @@ public:
     bool openFile(QWidget*, FileRequest& request) override;
     bool saveFile(QWidget*, FileRequest& request) override;
     bool chooseFont(QWidget*, FontRequest& request) override;
+    bool chooseItem(QWidget*, const QString& text, const QString& title, const QStringList& items,
+                    int* chosen) override;
     bool choosePrinter(QWidget*, QPrinter& printer) override;
     void showModal(QDialog& dialog) override;
     void beep() override { ++beeps; }
