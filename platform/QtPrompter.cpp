@@ -1,7 +1,6 @@
 #include "platform/QtPrompter.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -117,11 +116,6 @@ bool QtPrompter::chooseItem(QWidget* parent, const QString& text, const QString&
     dialog.setTextValue(items.value(*chosen, items.first()));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
-    // The list is named by the question, which a screen reader says when the list takes the
-    // focus (Qt names it by its current item).
-    if (auto* list = dialog.findChild<QComboBox*>()) {
-        list->setAccessibleName(text);
-    }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

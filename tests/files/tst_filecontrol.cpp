@@ -490,7 +490,7 @@ void TestFileControl::unencodableCharactersOfferUnicode() {
 }
 
 void TestFileControl::theChoiceOfAnEncodingByKeyboard() {
-    // The real dialog of the choice: its list named for a screen reader by its text, the item
+    // The real dialog of the choice: its list labelled for a screen reader by its text, the item
     // taken with Down and Enter; Escape cancels.
     QtPrompter prompter;
     const QStringList items{"UTF-8", "UTF-8 (BOM 付き)"};
@@ -501,7 +501,11 @@ void TestFileControl::theChoiceOfAnEncodingByKeyboard() {
         auto* list = dialog->findChild<QComboBox*>();
         QVERIFY(list);
         QCOMPARE(list->count(), 2);
-        name = QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        // On Linux a list's name is its label's (Qt gives its current item for the name).
+        for (const auto& [label, relation] :
+             QAccessible::queryAccessibleInterface(list)->relations(QAccessible::Label)) {
+            name += label->text(QAccessible::Name);
+        }
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
