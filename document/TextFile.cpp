@@ -245,6 +245,19 @@ void TextFile::ChangeEncoding(const QByteArray& codec, bool bom) {
     PlainFormat.bom = bom;
 }
 
+void TextFile::ChangeLineEnding(encoding::LineEnding ending) {
+    // Without a line's own ending, each line is written with the format's.
+    plainSource_.endings.clear();
+    PlainFormat.lineEnding = ending;
+}
+
+bool TextFile::KeepsOwnEndings() const {
+    const QByteArray& endings = plainSource_.endings;
+    return std::any_of(endings.begin(), endings.end(), [&](char e) {
+        return e != char(encoding::LineEnding::None) && e != char(PlainFormat.lineEnding);
+    });
+}
+
 TextFile::Result TextFile::save(const QTextDocument& document, const QString& path, int type,
                                 const fileio::FileStamp* expected) {
     Result result;

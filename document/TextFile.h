@@ -60,6 +60,11 @@ public:
     // From now on a plain text save writes codec (with a byte order mark or not): every line in
     // its new bytes, each keeping its ending.
     void ChangeEncoding(const QByteArray& codec, bool bom);
+    // From now on a plain text save ends every line with ending, whatever it was read with.
+    void ChangeLineEnding(encoding::LineEnding ending);
+    // Whether the lines keep endings of their own (read so, and not changed since): a save
+    // writes each back as it was.
+    bool KeepsOwnEndings() const;
     encoding::TextFormat PlainFormat = encoding::defaultFormat();
     // The file as the document last read or wrote it; a stamp of nothing when it has none.
     fileio::FileStamp OnDisk;

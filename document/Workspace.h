@@ -51,4 +51,7 @@ public:
     // Files dropped onto the window or a document's text: each opens as the open command opens
     // a file.
     virtual void openDropped(const QStringList& paths) = 0;
+    // What the active document's file is written as (encoding, line endings) may have changed:
+    // opened, saved, reopened.
+    virtual void fileFormatChanged() {}
 };

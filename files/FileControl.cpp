@@ -127,6 +127,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     }
     form->MarkSaved();
     form->TextChange = kUnchanged;
+    workspace.fileFormatChanged();
     if (read.damaged) {
         warn(workspace, form,
              kDamaged.arg(QDir::toNativeSeparators(dialog.FileName),
@@ -185,6 +186,7 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
                                               kUnicodeChoices[chosen].bom);
         written = form->TextErea->SaveFile(dialog.FileName, type, &known);
     }
+    workspace.fileFormatChanged();
     if (!written.ok) {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged

@@ -31,6 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/Twips.h"
 #include "shell/DocumentRegistry.h"
+#include "shell/FileFormatButton.h"
 #include "shell/StatusPanels.h"
 #include "shell/ToolControl.h"
 #include "web/ViewControl.h"
@@ -183,6 +184,8 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     buildFocusKeys();
     Bar1 = new StatusPanels(this);
     setStatusBar(Bar1);
+    FileFormat = new FileFormatButton(*this, this);
+    Bar1->addPermanentWidget(FileFormat);
     // The clock's panel shows its whole text in the locale's date format (some are wider than
     // the panel's own width).
     QStringList clockTexts;
@@ -482,6 +485,10 @@ void Main::setRecovery(Recovery* recovery) {
     }
 }
 
+void Main::fileFormatChanged() {
+    FileFormat->refresh();
+}
+
 void Main::openDropped(const QStringList& paths) {
     for (const QString& path : paths) {
         FileControl::OpenPath(*this, path);
@@ -648,6 +655,7 @@ void Main::onSubWindowActivated(QMdiSubWindow* window) {
     if (auto* form = qobject_cast<TextForm*>(window)) {
         form->Activate();
     }
+    FileFormat->refresh();
 }
 
 void Main::focusDocument(TextForm* form) {

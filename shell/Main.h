@@ -23,6 +23,7 @@ class QMenu;
 class QTabBar;
 class QTimer;
 class QToolBar;
+class FileFormatButton;
 class StatusPanels;
 class ViewControl;
 
@@ -65,6 +66,7 @@ public:
     void selectDocument(TextForm* form) override;
     void unregisterDocument(const QString& key) override;
     void openDropped(const QStringList& paths) override;
+    void fileFormatChanged() override;
 
     // The menu item or toolbar button of that name; menus are found by their own names.
     QAction* command(const QString& name) const;
@@ -91,6 +93,8 @@ public:
     ViewControl& preview() const { return *preview_; }
 
     StatusPanels* Bar1;
+    // Beside the panels: the active document's encoding and line endings, and their choice.
+    FileFormatButton* FileFormat;
     QToolBar* Toolbar1;
     QWidget* Picture1;
     QWidget* Picture2;

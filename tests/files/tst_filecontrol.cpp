@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QStringEncoder>
@@ -24,6 +25,7 @@
 #include "files/FileControl.h"
 #include "files/FileType.h"
 #include "platform/QtPrompter.h"
+#include "shell/FileFormatButton.h"
 #include "shell/StatusPanels.h"
 
 class TestFileControl : public QObject {
@@ -48,6 +50,7 @@ private slots:
     void unencodableCharactersOfferUnicode_data();
     void unencodableCharactersOfferUnicode();
     void theChoiceOfAnEncodingByKeyboard();
+    void theFileFormatIsShownAndChosen();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
@@ -516,6 +519,61 @@ void TestFileControl::theChoiceOfAnEncodingByKeyboard() {
     QTimer::singleShot(0,
                        [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     QVERIFY(!prompter.chooseItem(nullptr, "どれにしますか", "警告", items, &chosen));
+}
+
+void TestFileControl::theFileFormatIsShownAndChosen() {
+    // Beside the panels, the active document's encoding and line endings; its menu chooses what
+    // the next save writes.
+    MainFixture f;
+    auto* button = f.m().findChild<FileFormatButton*>("FileFormat");
+    QVERIFY(button);
+    QCOMPARE(button->accessibleName(), QString("エンコーディングと改行コード"));
+    QCOMPARE(button->text(), QString("UTF-8 · LF"));  // a new document's
+    const QString path = dir.filePath("mixed-endings.txt");
+    writeBytes(path, sjis(QStringLiteral("一\r\n二\n三\r\n")));
+    f.open(path);
+    QCOMPARE(button->text(), QString("Shift_JIS · 改行混在"));
+    QMenu* menu = button->choices();
+    const auto action = [&](const QString& text) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    QVERIFY(action("行ごとに読んだまま")->isChecked());
+    QVERIFY(action("Shift_JIS")->isChecked());
+    action("UTF-8")->trigger();
+    QCOMPARE(f.panel(5), QString("保存するエンコーディングを UTF-8 にしました。"));
+    QCOMPARE(button->text(), QString("UTF-8 · 改行混在"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QStringLiteral("一\r\n二\n三\r\n").toUtf8());
+    action("LF (Linux, macOS)")->trigger();
+    QCOMPARE(button->text(), QString("UTF-8 · LF"));
+    QVERIFY(!action("行ごとに読んだまま")->isEnabled());
+    QVERIFY(action("LF (Linux, macOS)")->isChecked());
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), QStringLiteral("一\n二\n三\n").toUtf8());
+    // Another document: the button follows the active one.
+    f.m().TabList->setCurrentIndex(0);
+    QCOMPARE(button->text(), QString("UTF-8 · LF"));
+    const QString rich = dir.filePath("formatted.rtf");
+    writeBytes(rich, "{\\rtf1\\ansi plain\\par}");
+    f.open(rich);
+    QCOMPARE(button->text(), QString("RTF"));
+    QVERIFY(!button->isEnabled());
+    f.m().TabList->setCurrentIndex(1);
+    QCOMPARE(button->text(), QString("UTF-8 · LF"));
+    // Ctrl+Shift+E opens the choice from the keyboard.
+    bool opened = false;
+    QTimer::singleShot(100, [&] {
+        opened = QApplication::activePopupWidget() == menu;
+        menu->close();
+    });
+    QTest::keyClick(f.editor(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(opened);
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {
