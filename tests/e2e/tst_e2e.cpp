@@ -52,6 +52,15 @@ QString focusedMainWindow() {
     return main;
 }
 
+// The environment of a helper program with a window on the test's X display (whatever platform
+// the test itself was given), its leaks not counted.
+QProcessEnvironment onTheDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return env;
+}
+
 // Where a window is on the screen.
 QRect geometryOf(const QString& window) {
     QProcess p;
@@ -185,10 +194,7 @@ void TestEndToEnd::typeAndSaveThroughTheDialog() {
 void TestEndToEnd::pasteATableFromTheClipboard() {
     // A browser's copy of a table with an image, owned by another program.
     QProcess owner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    owner.setProcessEnvironment(env);
+    owner.setProcessEnvironment(onTheDisplay());
     owner.start(QStringLiteral(CLIPBOARD_OWNER),
                 {QStringLiteral("<p>価格表<img src=\"logo.png\" alt=\"logo\"></p><table>"
                                 "<tr><td><b>品名</b></td><td>価格</td></tr>"
@@ -558,6 +564,7 @@ void TestEndToEnd::dropAFileFromAFileManager() {
     xdotool({"windowmove", "--sync", main, "300", "50"});
     xdotool({"type", "--delay", "40", "mine"});
     QProcess source;
+    source.setProcessEnvironment(onTheDisplay());
     source.start(QStringLiteral(DRAG_SOURCE), {path});
     const QString sourceWindow = waitForWindow(QStringLiteral("drag source"));
     QVERIFY(!sourceWindow.isEmpty());
