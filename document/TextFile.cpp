@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <utility>
 
 #include "files/encoding/PlainDocument.h"
 #include "files/rtf/Rtf.h"
@@ -106,14 +107,19 @@ TextFile::Result TextFile::readPlain(const QString& path, bool lineByLine, const
     if (!lines.next(&bytes, large ? kFirstPiece : reader.size() + 1, &result.error)) {
         return result;
     }
-    encoding::Decoded decoded = encoding::decode(bytes);
+    // In the encoding the user chose, once; else as detected.
+    const QByteArray codec = std::exchange(readIn_, QByteArray());
+    const auto decode = [&codec](const QByteArray& read) {
+        return codec.isEmpty() ? encoding::decode(read) : encoding::decodeIn(read, codec);
+    };
+    encoding::Decoded decoded = decode(bytes);
     const bool streams = !reader.atEnd() && !decoded.format.codec.startsWith("UTF-16");
     if (!streams) {
         if (!reader.atEnd()) {
             if (!lines.next(&bytes, std::numeric_limits<qint64>::max(), &result.error, true)) {
                 return result;
             }
-            decoded = encoding::decode(bytes);
+            decoded = decode(bytes);
         }
         bytes = QByteArray();
         if (lineByLine) {
@@ -186,7 +192,9 @@ TextFile::Result TextFile::readPlain(const QString& path, bool lineByLine, const
         if ((piece.damaged && !read.damaged) || (asciiStart && !isAscii(next.bytes)) ||
             !filler.takes(piece.text)) {
             // The start said otherwise than the whole file says (or the file holds a character
-            // that the groups of lines begun take for a break): read it again as a whole.
+            // that the groups of lines begun take for a break): read it again as a whole, in
+            // the encoding chosen if one was.
+            readIn_ = codec;
             return readPlain(path, lineByLine, stores, built, true);
         }
         text = std::move(piece.text);

@@ -57,6 +57,8 @@ public:
 
     // The file's lines as read.
     const encoding::LineSource& PlainSource() const { return plainSource_; }
+    // The next plain text reading decodes in codec, whatever the detection would find.
+    void ReadNextIn(const QByteArray& codec) { readIn_ = codec; }
     // From now on a plain text save writes codec (with a byte order mark or not): every line in
     // its new bytes, each keeping its ending.
     void ChangeEncoding(const QByteArray& codec, bool bom);
@@ -79,4 +81,5 @@ private:
     Result fillRich(const QByteArray& bytes, const Stores& stores, TextStore** built);
 
     encoding::LineSource plainSource_;
+    QByteArray readIn_;
 };

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "document/ConfirmDiscard.h"
 #include "document/Messages.h"
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
@@ -69,6 +70,7 @@ const UnicodeChoice kUnicodeChoices[] = {
     {QStringLiteral("UTF-16 LE (BOM 付き)"), "UTF-16LE", true},
     {QStringLiteral("UTF-16 BE (BOM 付き)"), "UTF-16BE", true},
 };
+const QString kReopened = QStringLiteral("ドキュメントを %1 として読み込み直しました。");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
 const QString kDamaged = QStringLiteral(
@@ -281,6 +283,44 @@ bool OpenPath(Workspace& workspace, const QString& path, int line) {
             document, positions::paragraphStart(document, std::min(line - 1, last))));
     }
     return true;
+}
+
+void ReopenIn(Workspace& workspace, const QByteArray& codec) {
+    TextForm* form = workspace.activeDocument();
+    const FileType::ReadMode mode =
+        FileType::readMode(FileType::FileTypePart(form ? form->Dialog.FileTitle : QString()));
+    if (!form || form->Dialog.FileName.isEmpty() || mode == FileType::ReadMode::RichText) {
+        workspace.prompter().beep();
+        return;
+    }
+    if (!ConfirmDiscard(workspace)) {
+        return;
+    }
+    const QPointer<TextForm> guard(form);
+    const QString path = form->Dialog.FileName;
+    form->TextErea->File().ReadNextIn(codec);
+    const auto progress = [&workspace](int percent) {
+        workspace.setPanel(5, kReading.arg(percent));
+    };
+    const RichTextControl::FileResult read =
+        mode == FileType::ReadMode::LineByLine
+            ? form->TextErea->FillFromFileLineByLine(path, progress)
+            : form->TextErea->FillFromFile(path, 1, progress);
+    if (!guard) {
+        return;
+    }
+    if (!read.ok) {
+        warn(workspace, form, kCannotOpen.arg(QDir::toNativeSeparators(path), read.error));
+        return;
+    }
+    markSaved(form);
+    workspace.fileFormatChanged();
+    workspace.setPanel(5, kReopened.arg(QString::fromLatin1(codec)));
+    if (read.damaged) {
+        warn(workspace, form,
+             kDamaged.arg(QDir::toNativeSeparators(path), QString::fromLatin1(codec)));
+        form->TextErea->setFocus();
+    }
 }
 
 void OpenNamed(Workspace& workspace, const QStringList& files, const QList<int>& lines) {

@@ -18,6 +18,9 @@ void OpenDocumentFile(Workspace& workspace);
 // line), with the caret at the start of line (1-based; past the last line, the last; 0: the
 // document's start); false when it could not be opened.
 bool OpenPath(Workspace& workspace, const QString& path, int line = 0);
+// Reads the active document's file again, decoded in codec whatever the detection would find
+// (asking first when it has unsaved changes); it saves in that encoding from then on.
+void ReopenIn(Workspace& workspace, const QByteArray& codec);
 // Opens the files named on the command line, each at its line (see OpenPath): when one opens,
 // the first untitled document gives way, as long as nothing was typed into it.
 void OpenNamed(Workspace& workspace, const QStringList& files, const QList<int>& lines);

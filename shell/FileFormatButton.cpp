@@ -7,6 +7,7 @@
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/Workspace.h"
+#include "files/FileControl.h"
 #include "files/FileType.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr Ending kEndings[] = {
     {"LF (Linux, macOS)", "LF", encoding::LineEnding::LF},
     {"CR (古い Mac)", "CR", encoding::LineEnding::CR},
 };
+// What a file can be read as (a byte order mark is found when it is there).
+constexpr const char* kReadable[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS", "EUC-JP"};
 const QString kOwnEndings = QStringLiteral("行ごとに読んだまま");
 const QString kMixed = QStringLiteral("改行混在");
 const QString kName = QStringLiteral("エンコーディングと改行コード");
@@ -73,6 +76,16 @@ FileFormatButton::FileFormatButton(Workspace& workspace, QWidget* parent)
         action->setCheckable(true);
         endings_->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { chooseEnding(i); });
+    }
+    menu_->addSection(QStringLiteral("このエンコーディングで読み込み直す"));
+    for (const char* codec : kReadable) {
+        QAction* action = menu_->addAction(QString::fromLatin1(codec));
+        action->setObjectName(QStringLiteral("Reopen:") + QString::fromLatin1(codec));
+        reopen_ << action;
+        connect(action, &QAction::triggered, this, [this, codec] {
+            FileControl::ReopenIn(workspace_, codec);
+            refresh();
+        });
     }
     connect(menu_, &QMenu::aboutToShow, this, &FileFormatButton::check);
     setMenu(menu_);
@@ -124,6 +137,9 @@ void FileFormatButton::check() {
     for (int i = 0; i < int(encodings.size()); ++i) {
         encodings[i]->setChecked(file.PlainFormat.codec == kEncodings[i].codec &&
                                  file.PlainFormat.bom == kEncodings[i].bom);
+    }
+    for (QAction* action : reopen_) {
+        action->setEnabled(!form->Dialog.FileName.isEmpty());
     }
     const QList<QAction*> endings = endings_->actions();
     // Each line's own ending, as it was read, cannot be had back once it is changed.

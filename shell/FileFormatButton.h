@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QToolButton>
 
 class QAction;
@@ -12,7 +13,8 @@ class Workspace;
 // encoding (with a byte order mark or not) and its line endings, e.g. "Shift_JIS · CRLF". A click
 // (or Ctrl+Shift+E, or the button's press action for a screen reader) opens the choice of both
 // for the next save: the encodings the editor writes, and CRLF, LF, CR or each line's own
-// ending as it was read. A document saved as rich text shows "RTF" and has no choice.
+// ending as it was read; and reading the file again in an encoding of the user's choice (a file
+// the detection took for another). A document saved as rich text shows "RTF" and has no choice.
 class FileFormatButton : public QToolButton {
     Q_OBJECT
 public:
@@ -34,4 +36,5 @@ private:
     QMenu* menu_;
     QActionGroup* encodings_;
     QActionGroup* endings_;
+    QList<QAction*> reopen_;
 };

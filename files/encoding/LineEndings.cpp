@@ -175,6 +175,17 @@ Decoded decodeAs(const QByteArray& bytes, const TextFormat& format) {
     return toLines(bytes, std::move(read));
 }
 
+Decoded decodeIn(const QByteArray& bytes, const QByteArray& codec) {
+    TextFormat format = defaultFormat();
+    format.codec = codec;
+    const QByteArray mark = codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
+                            : codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
+                            : codec == "UTF-16BE" ? QByteArray("\xFE\xFF")
+                                                  : QByteArray();
+    format.bom = !mark.isEmpty() && bytes.startsWith(mark);
+    return decodeAs(format.bom ? bytes.sliced(mark.size()) : bytes, format);
+}
+
 void appendLines(Decoded* whole, Decoded piece) {
     // The last line of the whole (empty, after a break) is where the piece's first line goes.
     const int offset = int(whole->lines.endings.size()) - 1;

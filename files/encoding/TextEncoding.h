@@ -93,6 +93,9 @@ Decoded decode(const QByteArray& bytes);
 // Decodes bytes of whole lines, without a BOM (the rest of a file whose start decode() read), in
 // a known format.
 Decoded decodeAs(const QByteArray& bytes, const TextFormat& format);
+// Decodes a whole file in the codec the user chose (the detection is not asked): a byte order
+// mark of that codec at the start is taken as such.
+Decoded decodeIn(const QByteArray& bytes, const QByteArray& codec);
 // Adds the lines of the piece that follows what whole holds (its text apart: a document takes
 // the pieces' texts as they come) to whole's.
 void appendLines(Decoded* whole, Decoded piece);

@@ -51,6 +51,7 @@ private slots:
     void unencodableCharactersOfferUnicode();
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
+    void reopenInAnotherEncoding();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
@@ -574,6 +575,39 @@ void TestFileControl::theFileFormatIsShownAndChosen() {
     });
     QTest::keyClick(f.editor(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(opened);
+}
+
+void TestFileControl::reopenInAnotherEncoding() {
+    // UTF-16 without a byte order mark, which the detection cannot tell: read again as UTF-16 LE
+    // from the button's menu, the text is right, and an unchanged save gives back every byte.
+    const QString path = dir.filePath("utf16-no-bom.txt");
+    const QByteArray bytes = encoded("UTF-16LE", QStringLiteral("あいう\r\nえお\r\n"));
+    writeBytes(path, bytes);
+    MainFixture f;
+    f.open(path);
+    QVERIFY(f.editor()->Text() != QStringLiteral("あいう\r\nえお\r\n"));
+    auto* button = f.m().findChild<FileFormatButton*>("FileFormat");
+    QAction* reopen = button->choices()->findChild<QAction*>("Reopen:UTF-16LE");
+    QVERIFY(reopen);
+    // With unsaved changes, the discard question comes first; No keeps them.
+    f.type("x");
+    f.prompter.reset();
+    emit button->choices()->aboutToShow();
+    reopen->trigger();
+    QCOMPARE(f.prompter.asked[0].title, QString("確認"));
+    QVERIFY(f.editor()->Text().startsWith('x'));
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    reopen->trigger();
+    QCOMPARE(f.editor()->Text(), QStringLiteral("あいう\r\nえお\r\n"));
+    QCOMPARE(f.panel(2), QString("変更:なし"));
+    QCOMPARE(f.panel(5), QString("ドキュメントを UTF-16LE として読み込み直しました。"));
+    QCOMPARE(button->text(), QString("UTF-16LE · CRLF"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
+    // An untitled document has no file to read again.
+    f.choose("NewPages");
+    emit button->choices()->aboutToShow();
+    QVERIFY(!reopen->isEnabled());
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {
