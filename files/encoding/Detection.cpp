@@ -1,5 +1,5 @@
-// Detection: BOM, pure ASCII, strict UTF-8, then CP932 against EUC-JP by how Japanese each
-// reads.
+// Detection: BOM, UTF-16 by its zero bytes, pure ASCII, strict UTF-8, then CP932 against EUC-JP
+// by how Japanese each reads.
 #include <QString>
 #include <algorithm>
 
@@ -99,12 +99,40 @@ bool mayBeUtf8(const QByteArray& bytes) {
     }
     return true;
 }
+// UTF-16 without a byte order mark, as Japanese editors find it: zero bytes on one side of the
+// pairs (the high bytes of ASCII characters, line breaks among them) and hardly any on the other,
+// and a text that decodes strictly to characters of text (no NUL, no control character but tab,
+// line and page breaks). The codec, or empty.
+QByteArray utf16ByZeros(const QByteArray& bytes, QString* text) {
+    if (bytes.size() < 4 || bytes.size() % 2 != 0) {
+        return {};
+    }
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        even += bytes[i] == '\0';
+        odd += bytes[i + 1] == '\0';
+    }
+    const qsizetype pairs = bytes.size() / 2;
+    const QByteArray codec = odd * 10 >= pairs && even * 4 <= odd    ? QByteArray("UTF-16LE")
+                             : even * 10 >= pairs && odd * 4 <= even ? QByteArray("UTF-16BE")
+                                                                     : QByteArray();
+    if (codec.isEmpty() || !decodesStrictly(bytes, codec, text)) {
+        return {};
+    }
+    const bool textual = std::none_of(text->begin(), text->end(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
+    });
+    return textual ? codec : QByteArray();
+}
 }  // namespace
 
 DecodedText decodeText(const QByteArray& bytes) {
     DecodedText result;
     result.format = defaultFormat();
     QByteArray body = bytes;
+    QByteArray utf16;
+    QString wide;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         result.format.codec = kUtf8;
         result.format.bom = true;
@@ -117,6 +145,9 @@ DecodedText decodeText(const QByteArray& bytes) {
         result.format.codec = "UTF-16BE";
         result.format.bom = true;
         body = bytes.mid(2);
+    } else if (!(utf16 = utf16ByZeros(bytes, &wide)).isEmpty()) {
+        result.format.codec = utf16;
+        result.text = std::move(wide);
     } else if (isAscii(bytes)) {
         // Pure ASCII reads the same in every candidate: keep the desktop's own.
         result.text = QString::fromLatin1(bytes);

@@ -85,8 +85,8 @@ struct Encoded {
     bool ok() const { return unencodable.isEmpty(); }
 };
 
-// Detects the encoding (BOM, pure ASCII, strict UTF-8, then CP932 against EUC-JP by score) and
-// decodes, keeping the line breaks as they are.
+// Detects the encoding (BOM, UTF-16 by its zero bytes, pure ASCII, strict UTF-8, then CP932
+// against EUC-JP by score) and decodes, keeping the line breaks as they are.
 DecodedText decodeText(const QByteArray& bytes);
 // The same, split into lines for a document, with what a save needs to write them back.
 Decoded decode(const QByteArray& bytes);

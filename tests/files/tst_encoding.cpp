@@ -51,6 +51,18 @@ void TestEncoding::detects_data() {
                                          QByteArray(reinterpret_cast<const char*>(shortJa.utf16()),
                                                     6)
                                   << QByteArray("UTF-16LE") << true << shortJa;
+    // Without a byte order mark, by the zero bytes of its ASCII characters (here its breaks).
+    const QString lines = QStringLiteral("一行目\r\n二行目 ok\r\n");
+    QTest::newRow("utf-16le without a bom")
+        << encoded("UTF-16LE", lines) << QByteArray("UTF-16LE") << false << lines;
+    QTest::newRow("utf-16be without a bom")
+        << encoded("UTF-16BE", lines) << QByteArray("UTF-16BE") << false << lines;
+    QTest::newRow("utf-16le of ascii")
+        << encoded("UTF-16LE", "plain\n") << QByteArray("UTF-16LE") << false << "plain\n";
+    // Zero bytes of a binary file are no UTF-16: control characters in what it would read.
+    const QByteArray binary("\x01\x00\x02\x00\x7F\x00\x03\x00", 8);
+    QTest::newRow("binary with zero bytes")
+        << binary << QByteArray("UTF-8") << false << QString::fromLatin1(binary);
     QTest::newRow("sjis word") << sjis(shortJa) << QByteArray("Shift_JIS") << false << shortJa;
     QTest::newRow("sjis kana") << sjis("テスト") << QByteArray("Shift_JIS") << false
                                << QStringLiteral("テスト");
@@ -87,6 +99,7 @@ void TestEncoding::roundTripsByteForByte_data() {
     QTest::newRow("utf-16le") << QByteArray("\xFF\xFE") +
                                      QByteArray(reinterpret_cast<const char*>(ja.utf16()),
                                                 ja.size() * 2);
+    QTest::newRow("utf-16be without a bom") << encoded("UTF-16BE", ja + "\r\n");
     // NEC row 13 (①, ㈱), NEC-selected IBM (纊) and IBM extensions (ⅰ, ￢), 〜 as U+FF5E.
     QTest::newRow("cp932 nec ibm") << QByteArray(
         "\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60"

@@ -578,14 +578,15 @@ void TestFileControl::theFileFormatIsShownAndChosen() {
 }
 
 void TestFileControl::reopenInAnotherEncoding() {
-    // UTF-16 without a byte order mark, which the detection cannot tell: read again as UTF-16 LE
-    // from the button's menu, the text is right, and an unchanged save gives back every byte.
+    // UTF-16 without a byte order mark and without a zero byte (no ASCII in it), which the
+    // detection takes for ASCII: read again as UTF-16 LE from the button's menu, the text is
+    // right, and an unchanged save gives back every byte.
     const QString path = dir.filePath("utf16-no-bom.txt");
-    const QByteArray bytes = encoded("UTF-16LE", QStringLiteral("あいう\r\nえお\r\n"));
+    const QByteArray bytes = encoded("UTF-16LE", QStringLiteral("あいうえお"));
     writeBytes(path, bytes);
     MainFixture f;
     f.open(path);
-    QVERIFY(f.editor()->Text() != QStringLiteral("あいう\r\nえお\r\n"));
+    QVERIFY(f.editor()->Text() != QStringLiteral("あいうえお"));
     auto* button = f.m().findChild<FileFormatButton*>("FileFormat");
     QAction* reopen = button->choices()->findChild<QAction*>("Reopen:UTF-16LE");
     QVERIFY(reopen);
@@ -598,10 +599,10 @@ void TestFileControl::reopenInAnotherEncoding() {
     QVERIFY(f.editor()->Text().startsWith('x'));
     f.prompter.answers.enqueue(Prompter::Answer::Yes);
     reopen->trigger();
-    QCOMPARE(f.editor()->Text(), QStringLiteral("あいう\r\nえお\r\n"));
+    QCOMPARE(f.editor()->Text(), QStringLiteral("あいうえお"));
     QCOMPARE(f.panel(2), QString("変更:なし"));
     QCOMPARE(f.panel(5), QString("ドキュメントを UTF-16LE として読み込み直しました。"));
-    QCOMPARE(button->text(), QString("UTF-16LE · CRLF"));
+    QCOMPARE(button->text(), QString("UTF-16LE · LF"));
     f.choose("Writing");
     QCOMPARE(readBytes(path).toHex(' '), bytes.toHex(' '));
     // An untitled document has no file to read again.
