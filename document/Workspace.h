@@ -54,4 +54,6 @@ public:
     // What the active document's file is written as (encoding, line endings) may have changed:
     // opened, saved, reopened.
     virtual void fileFormatChanged() {}
+    // A file was opened or saved: it heads the list of recent files.
+    virtual void noteRecentFile(const QString&) {}
 };

@@ -130,6 +130,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     form->MarkSaved();
     form->TextChange = kUnchanged;
     workspace.fileFormatChanged();
+    workspace.noteRecentFile(dialog.FileName);
     if (read.damaged) {
         warn(workspace, form,
              kDamaged.arg(QDir::toNativeSeparators(dialog.FileName),
@@ -189,6 +190,9 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
         written = form->TextErea->SaveFile(dialog.FileName, type, &known);
     }
     workspace.fileFormatChanged();
+    if (written.ok) {
+        workspace.noteRecentFile(dialog.FileName);
+    }
     if (!written.ok) {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged

@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +48,11 @@ const QString kRecoveryDown = QStringLiteral("未保存の内容の控えを %1 
 const QString kRecoveryDownWarning = QStringLiteral(
     "%1\nこのままプログラムが異常終了すると、保存していない変更は失われます。"
     "空き容量やフォルダを確かめて、こまめに保存してください。");
+const QString kNoRecentFiles = QStringLiteral("(なし)");
+const QString kClearRecentFiles = QStringLiteral("一覧を消去(&C)");
+const QString kRecentFilesCleared = QStringLiteral("最近使ったファイルの一覧を消去しました。");
+const QString kRecentFileMissing =
+    QStringLiteral("%1 が見つかりません。最近使ったファイルの一覧から外しました。");
 const QString kSupportTitle = QStringLiteral("入力支援");
 const QString kListTitle = QStringLiteral("ドキュメントリスト");
 // What a screen reader calls the input support panel's two lists.
@@ -82,6 +89,7 @@ const MenuRow kMenuTree[] = {
     {"NewWrite", "FileMenu", "名前をつけて保存", Plain},
     {"Split2", "FileMenu", "-", Plain},
     {"PrintOut", "FileMenu", "印刷", Plain},
+    {"RecentFiles", "FileMenu", "最近使ったファイル(&R)", Menu},
     {"Split3", "FileMenu", "-", Plain},
     {"APExit", "FileMenu", "終了", Plain},
     {"ChangeMenu", "", "編集(&E)", Menu},
@@ -250,6 +258,8 @@ void Main::buildMenus() {
     }
     connect(menus_.value(QStringLiteral("WindowList")), &QMenu::aboutToShow, this,
             &Main::fillWindowList);
+    connect(menus_.value(QStringLiteral("RecentFiles")), &QMenu::aboutToShow, this,
+            &Main::fillRecentFiles);
 }
 
 void Main::buildToolbar() {
@@ -690,6 +700,48 @@ void Main::fillWindowList() {
             }
         });
     }
+}
+
+void Main::fillRecentFiles() {
+    QMenu* list = menu(QStringLiteral("RecentFiles"));
+    list->clear();
+    const QStringList files = recent_.list();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files[i]);
+        // 1 to 9, then 0, as access keys.
+        QAction* entry = list->addAction(
+            QStringLiteral("&%1 %2 (%3)")
+                .arg((i + 1) % 10)
+                .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
+        entry->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
+        connect(entry, &QAction::triggered, this, [this, file = files[i]] { openRecent(file); });
+    }
+    if (files.isEmpty()) {
+        list->addAction(kNoRecentFiles)->setEnabled(false);
+    }
+    list->addSeparator();
+    QAction* clear = list->addAction(kClearRecentFiles);
+    clear->setObjectName(QStringLiteral("ClearRecentFiles"));
+    clear->setEnabled(!files.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        recent_.clear();
+        setPanel(5, kRecentFilesCleared);
+    });
+}
+
+void Main::openRecent(const QString& file) {
+    if (!QFileInfo::exists(file)) {
+        recent_.remove(file);
+        prompter_.message(this, kRecentFileMissing.arg(QDir::toNativeSeparators(file)),
+                          document_texts::kWarningTitle, Prompter::Icon::Exclamation,
+                          Prompter::Buttons::Ok);
+        return;
+    }
+    FileControl::OpenPath(*this, file);
+}
+
+void Main::noteRecentFile(const QString& file) {
+    recent_.add(file);
 }
 
 // --- Routing ---

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "document/Workspace.h"
+#include "files/RecentFiles.h"
 #include "platform/Chance.h"
 #include "web/Nvc.h"
 
@@ -67,6 +68,7 @@ public:
     void unregisterDocument(const QString& key) override;
     void openDropped(const QStringList& paths) override;
     void fileFormatChanged() override;
+    void noteRecentFile(const QString& file) override;
 
     // The menu item or toolbar button of that name; menus are found by their own names.
     QAction* command(const QString& name) const;
@@ -135,6 +137,8 @@ private:
     void focusDocument(TextForm* form);
     void onDocumentRowSelected();
     void fillWindowList();
+    void fillRecentFiles();
+    void openRecent(const QString& file);
     // F6 and Shift+F6: the focus to the next (or the previous) of the text and the panels shown
     // beside it (the document list, the input support panel).
     void buildFocusKeys();
@@ -153,6 +157,7 @@ private:
     DocumentRegistry* registry_ = nullptr;
     InputSupport* inputSupport_ = nullptr;
     Recovery* recovery_ = nullptr;
+    RecentFiles recent_;
     std::unique_ptr<ViewControl> preview_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;

@@ -24,6 +24,7 @@
 #include "../support/TestHome.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
+#include "files/RecentFiles.h"
 #include "platform/QtPrompter.h"
 #include "shell/FileFormatButton.h"
 #include "shell/StatusPanels.h"
@@ -52,6 +53,7 @@ private slots:
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
     void reopenInAnotherEncoding();
+    void recentFiles();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
     void largeLineByLineFileInChunks();
@@ -609,6 +611,69 @@ void TestFileControl::reopenInAnotherEncoding() {
     f.choose("NewPages");
     emit button->choices()->aboutToShow();
     QVERIFY(!reopen->isEnabled());
+}
+
+void TestFileControl::recentFiles() {
+    // ファイル > 最近使ったファイル: the files opened or saved, newest first, ten at most, kept
+    // for the next run; a file gone since is said so and taken off; the list can be cleared.
+    RecentFiles(RecentFiles::defaultPath()).clear();
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        paths << dir.filePath(QStringLiteral("recent-%1.txt").arg(i));
+        writeBytes(paths.last(), QByteArray::number(i) + "\n");
+    }
+    const auto entries = [](MainFixture& f) {
+        QMenu* menu = f.m().menu("RecentFiles");
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                texts << action->text();
+            }
+        }
+        return texts;
+    };
+    {
+        MainFixture f;
+        QCOMPARE(entries(f), (QStringList{"(なし)", "一覧を消去(&C)"}));
+        f.open(paths[0]);
+        f.open(paths[1]);
+        f.prompter.files.enqueue(paths[2]);
+        f.choose("NewWrite");  // saved as: the name it was saved as comes first
+        const QString folder = QDir::toNativeSeparators(dir.path());
+        QCOMPARE(entries(f).mid(0, 3), (QStringList{"&1 recent-2.txt (" + folder + ")",
+                                                    "&2 recent-1.txt (" + folder + ")",
+                                                    "&3 recent-0.txt (" + folder + ")"}));
+        f.m().menu("RecentFiles")->findChild<QAction*>("Recent3")->trigger();
+        QCOMPARE(f.active()->Caption(), QString("recent-0.txt"));
+        QCOMPARE(entries(f).first(), "&1 recent-0.txt (" + folder + ")");
+    }
+    {
+        // The next run lists them; ten at most.
+        MainFixture f;
+        QCOMPARE(entries(f).size(), 3 + 1);
+        for (const QString& path : paths) {
+            f.open(path);
+        }
+        const QStringList listed = entries(f);
+        QCOMPARE(listed.size(), RecentFiles::kCount + 1);
+        QVERIFY(listed.first().contains("recent-11.txt"));
+        QVERIFY(listed[9].startsWith("&0 recent-2.txt"));
+        // Gone since: said so, and taken off.
+        QVERIFY(QFile::remove(paths[11]));
+        f.prompter.reset();
+        f.m().menu("RecentFiles")->findChild<QAction*>("Recent1")->trigger();
+        QCOMPARE(f.prompter.asked.size(), 1);
+        QVERIFY(f.prompter.asked[0].text.contains("見つかりません"));
+        QVERIFY(!entries(f).first().contains("recent-11.txt"));
+        f.m().menu("RecentFiles")->findChild<QAction*>("ClearRecentFiles")->trigger();
+        QCOMPARE(entries(f), (QStringList{"(なし)", "一覧を消去(&C)"}));
+        QCOMPARE(f.panel(5), QString("最近使ったファイルの一覧を消去しました。"));
+    }
+    // The list names the user's files: the user's alone.
+    const QFileInfo kept(RecentFiles::defaultPath());
+    QCOMPARE(kept.permissions() & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(kept.absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {
