@@ -23,6 +23,7 @@ constexpr Encoding kEncodings[] = {
     {"UTF-16 BE (BOM 付き)", "UTF-16BE", true},
     {"Shift_JIS", "Shift_JIS", false},
     {"EUC-JP", "EUC-JP", false},
+    {"ISO-2022-JP (JIS)", "ISO-2022-JP", false},
 };
 struct Ending {
     const char* name;   // in the menu
@@ -35,7 +36,8 @@ constexpr Ending kEndings[] = {
     {"CR (古い Mac)", "CR", encoding::LineEnding::CR},
 };
 // What a file can be read as (a byte order mark is found when it is there).
-constexpr const char* kReadable[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS", "EUC-JP"};
+constexpr const char* kReadable[] = {"UTF-8",     "UTF-16LE", "UTF-16BE",
+                                     "Shift_JIS", "EUC-JP",   "ISO-2022-JP"};
 const QString kOwnEndings = QStringLiteral("行ごとに読んだまま");
 const QString kMixed = QStringLiteral("改行混在");
 const QString kName = QStringLiteral("エンコーディングと改行コード");

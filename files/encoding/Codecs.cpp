@@ -350,6 +350,18 @@ QString decodeEscaping(const QByteArray& bytes, const QByteArray& codec,
         }
         return text;
     }
+    if (codec != kCp932 && codec != kEucJp) {
+        // No table of the codec's own (ISO-2022-JP): what does not decode keeps its bytes as
+        // they are, the 7-bit ones as characters, the others as escapes.
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+                text += QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+            } else {
+                escape(i);
+            }
+        }
+        return text;
+    }
     const CharTable& table = CharTable::of(codec);
     for (qsizetype i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);

@@ -15,6 +15,7 @@ inline constexpr char16_t kEscapeBase = 0xDC00;
 inline const QByteArray kUtf8 = "UTF-8";
 inline const QByteArray kCp932 = "Shift_JIS";
 inline const QByteArray kEucJp = "EUC-JP";
+inline const QByteArray kIso2022Jp = "ISO-2022-JP";
 
 // An undecodable byte kept in the text (U+DC80..U+DCFF).
 bool isEscape(QChar c);

@@ -1,5 +1,5 @@
-// Detection: BOM, UTF-16 by its zero bytes, pure ASCII, strict UTF-8, then CP932 against EUC-JP
-// by how Japanese each reads.
+// Detection: BOM, UTF-16 by its zero bytes, ISO-2022-JP by its escapes, pure ASCII, strict
+// UTF-8, then CP932 against EUC-JP by how Japanese each reads.
 #include <QString>
 #include <algorithm>
 
@@ -99,6 +99,16 @@ bool mayBeUtf8(const QByteArray& bytes) {
     }
     return true;
 }
+// ISO-2022-JP (JIS, as mail and some old pages are written): 7-bit bytes only, with the escape
+// sequences that switch to its Japanese sets, and a strict decoding.
+bool isIso2022Jp(const QByteArray& bytes, QString* text) {
+    static const char* const kDesignations[] = {"\x1b$B", "\x1b$@", "\x1b(J", "\x1b(I"};
+    return isAscii(bytes) &&
+           std::any_of(std::begin(kDesignations), std::end(kDesignations),
+                       [&](const char* escape) { return bytes.contains(escape); }) &&
+           decodesStrictly(bytes, kIso2022Jp, text);
+}
+
 // UTF-16 without a byte order mark, as Japanese editors find it: zero bytes on one side of the
 // pairs (the high bytes of ASCII characters, line breaks among them) and hardly any on the other,
 // and a text that decodes strictly to characters of text (no NUL, no control character but tab,
@@ -147,6 +157,9 @@ DecodedText decodeText(const QByteArray& bytes) {
         body = bytes.mid(2);
     } else if (!(utf16 = utf16ByZeros(bytes, &wide)).isEmpty()) {
         result.format.codec = utf16;
+        result.text = std::move(wide);
+    } else if (isIso2022Jp(bytes, &wide)) {
+        result.format.codec = kIso2022Jp;
         result.text = std::move(wide);
     } else if (isAscii(bytes)) {
         // Pure ASCII reads the same in every candidate: keep the desktop's own.

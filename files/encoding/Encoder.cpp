@@ -21,8 +21,9 @@ const QByteArray kUnencodable("\0", 1);
 Encoder::Encoder(const TextFormat& format)
     : format_(format),
       encoder_(format.codec.constData(), QStringConverter::Flag::Stateless),
-      japanese_(format.codec == kCp932 || format.codec == kEucJp),
-      cp932_(format.codec == kCp932) {
+      japanese_(format.codec == kCp932 || format.codec == kEucJp || format.codec == kIso2022Jp),
+      cp932_(format.codec == kCp932),
+      switches_(format.codec == kIso2022Jp) {
     if (format.bom) {
         result_.bytes = format.codec == kUtf8        ? QByteArray("\xEF\xBB\xBF")
                         : format.codec == "UTF-16LE" ? QByteArray("\xFF\xFE")
@@ -75,6 +76,14 @@ void Encoder::append(QStringView input) {
             result_.bytes.resize(size + encoder_.requiredSpace(run.size()));
             char* const done = encoder_.appendToBuffer(result_.bytes.data() + size, run);
             result_.bytes.resize(done - result_.bytes.constData());
+            // The encoder switches back to ASCII only before an ASCII character: a run that
+            // ends in a Japanese set switches back itself, so that what follows it (the next
+            // run, a byte of the file's own, a line break) reads as ASCII, as mail is written.
+            const qsizetype escape = result_.bytes.lastIndexOf('\x1b');
+            if (switches_ && escape >= size &&
+                !QByteArrayView(result_.bytes).sliced(escape).startsWith("\x1b(B")) {
+                result_.bytes += "\x1b(B";
+            }
         }
     };
     // Worth its 8 KB only for a long text (a piece of a file, not a line).
@@ -117,7 +126,7 @@ void Encoder::append(QStringView input) {
             QStringEncoder probe(format_.codec.constData(), QStringConverter::Flag::Stateless);
             const QByteArray bytes = probe.encode(text.sliced(i, width));
             const QByteArray* fallback =
-                width == 1 ? bytesReadAs(format_.codec, c.unicode()) : nullptr;
+                width == 1 && !switches_ ? bytesReadAs(format_.codec, c.unicode()) : nullptr;
             it = checked_.insert(code, !probe.hasError() && !bytes.isEmpty() ? QByteArray()
                                        : fallback                            ? *fallback
                                                                              : kUnencodable);
@@ -204,7 +213,8 @@ bool isValidFormat(const TextFormat& format) {
     const bool unicode =
         format.codec == kUtf8 || format.codec == "UTF-16LE" || format.codec == "UTF-16BE";
     const char ending = static_cast<char>(format.lineEnding);
-    return (unicode || format.codec == kCp932 || format.codec == kEucJp) &&
+    return (unicode || format.codec == kCp932 || format.codec == kEucJp ||
+            format.codec == kIso2022Jp) &&
            (unicode || !format.bom) && ending >= 0 && ending < char(LineEnding::None);
 }
 

@@ -22,7 +22,8 @@ namespace encoding {
 enum class LineEnding : char { CRLF, LF, CR, PS, None };
 
 struct TextFormat {
-    // A Qt/ICU converter name: "UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS" (CP932), "EUC-JP".
+    // A Qt/ICU converter name: "UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS" (CP932), "EUC-JP",
+    // "ISO-2022-JP".
     QByteArray codec = "UTF-8";
     bool bom = false;
     // The ending a new line gets: the file's most frequent one.
@@ -85,8 +86,9 @@ struct Encoded {
     bool ok() const { return unencodable.isEmpty(); }
 };
 
-// Detects the encoding (BOM, UTF-16 by its zero bytes, pure ASCII, strict UTF-8, then CP932
-// against EUC-JP by score) and decodes, keeping the line breaks as they are.
+// Detects the encoding (BOM, UTF-16 by its zero bytes, ISO-2022-JP by its escapes, pure ASCII,
+// strict UTF-8, then CP932 against EUC-JP by score) and decodes, keeping the line breaks as they
+// are.
 DecodedText decodeText(const QByteArray& bytes);
 // The same, split into lines for a document, with what a save needs to write them back.
 Decoded decode(const QByteArray& bytes);
@@ -129,6 +131,8 @@ private:
     QStringEncoder encoder_;
     bool japanese_;
     bool cp932_;
+    // ISO-2022-JP: each run of text written ends in ASCII.
+    bool switches_;
     // Characters tried on their own: empty bytes for one the encoder writes, else what to write.
     QHash<char32_t, QByteArray> checked_;
     // For a long text, the characters of the Basic Multilingual Plane known to need nothing of

@@ -59,6 +59,13 @@ void TestEncoding::detects_data() {
         << encoded("UTF-16BE", lines) << QByteArray("UTF-16BE") << false << lines;
     QTest::newRow("utf-16le of ascii")
         << encoded("UTF-16LE", "plain\n") << QByteArray("UTF-16LE") << false << "plain\n";
+    // ISO-2022-JP (mail text): its escapes to and from the Japanese set.
+    const QString mail = QStringLiteral("こんにちは abc\n日本語のメール\n");
+    QTest::newRow("iso-2022-jp") << encoded("ISO-2022-JP", mail) << QByteArray("ISO-2022-JP")
+                                 << false << mail;
+    QTest::newRow("an escape alone is no iso-2022-jp")
+        << QByteArray("colour \x1b[1mbold\x1b[0m\n") << QByteArray("UTF-8") << false
+        << QStringLiteral("colour \x1b[1mbold\x1b[0m\n");
     // Zero bytes of a binary file are no UTF-16: control characters in what it would read.
     const QByteArray binary("\x01\x00\x02\x00\x7F\x00\x03\x00", 8);
     QTest::newRow("binary with zero bytes")
@@ -100,6 +107,10 @@ void TestEncoding::roundTripsByteForByte_data() {
                                      QByteArray(reinterpret_cast<const char*>(ja.utf16()),
                                                 ja.size() * 2);
     QTest::newRow("utf-16be without a bom") << encoded("UTF-16BE", ja + "\r\n");
+    QTest::newRow("iso-2022-jp") << encoded("ISO-2022-JP", ja + "\r\nabc\n");
+    // A line that goes on in the Japanese set past its break (not as mail writes it): written
+    // back as it was read.
+    QTest::newRow("iso-2022-jp, a set across a break") << QByteArray("\x1b$B$3$s\n$K$A$O\x1b(B\n");
     // NEC row 13 (①, ㈱), NEC-selected IBM (纊) and IBM extensions (ⅰ, ￢), 〜 as U+FF5E.
     QTest::newRow("cp932 nec ibm") << QByteArray(
         "\x87\x40\x87\x8a\xed\x40\xfa\x40\x81\xca\x81\x60"

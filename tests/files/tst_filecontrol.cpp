@@ -53,6 +53,7 @@ private slots:
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
     void reopenInAnotherEncoding();
+    void mailTextInIso2022Jp();
     void recentFiles();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
@@ -674,6 +675,31 @@ void TestFileControl::recentFiles() {
     const QFileInfo kept(RecentFiles::defaultPath());
     QCOMPARE(kept.permissions() & 0x0077, QFileDevice::Permissions());
     QCOMPARE(QFileInfo(kept.absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+}
+
+void TestFileControl::mailTextInIso2022Jp() {
+    // Mail text in ISO-2022-JP opens as Japanese, saves back byte for byte and with an edit in
+    // the same encoding; a character it cannot hold is named, as in the other encodings.
+    const QString path = dir.filePath("mail.txt");
+    const QByteArray bytes = encoded("ISO-2022-JP", QStringLiteral("件名: ご案内\n本文です。\n"));
+    writeBytes(path, bytes);
+    MainFixture f;
+    f.open(path);
+    QCOMPARE(f.editor()->Text(), QStringLiteral("件名: ご案内\r\n本文です。\r\n"));
+    QCOMPARE(f.m().findChild<FileFormatButton*>("FileFormat")->text(),
+             QString("ISO-2022-JP (JIS) · LF"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), bytes);
+    f.editor()->SetSelStart(f.editor()->TextLength());
+    f.editor()->SetSelText(QStringLiteral("追記"));
+    f.choose("Writing");
+    // The text ends in ASCII, as mail must (Qt's own encoder leaves it in the Japanese set).
+    QCOMPARE(readBytes(path),
+             encoded("ISO-2022-JP", QStringLiteral("件名: ご案内\n本文です。\n追記")) + "\x1b(B");
+    f.editor()->SetSelText(QStringLiteral("😀"));
+    f.choose("Writing");  // the choice of another encoding cancelled
+    QVERIFY2(f.prompter.asked.last().text.contains(QStringLiteral("😀")),
+             qPrintable(f.prompter.asked.last().text));
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {
