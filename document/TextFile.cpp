@@ -107,10 +107,15 @@ TextFile::Result TextFile::readPlain(const QString& path, bool lineByLine, const
     if (!lines.next(&bytes, large ? kFirstPiece : reader.size() + 1, &result.error)) {
         return result;
     }
-    // In the encoding the user chose, once; else as detected.
+    // In the encoding the user chose (or the page declares), once; else as detected.
     const QByteArray codec = std::exchange(readIn_, QByteArray());
-    const auto decode = [&codec](const QByteArray& read) {
-        return codec.isEmpty() ? encoding::decode(read) : encoding::decodeIn(read, codec);
+    const bool onlyIfItDecodes = onlyIfItDecodes_;
+    const auto decode = [&](const QByteArray& read) {
+        if (codec.isEmpty() || (onlyIfItDecodes && encoding::hasByteOrderMark(read))) {
+            return encoding::decode(read);
+        }
+        encoding::Decoded in = encoding::decodeIn(read, codec);
+        return onlyIfItDecodes && in.damaged ? encoding::decode(read) : in;
     };
     encoding::Decoded decoded = decode(bytes);
     const bool streams = !reader.atEnd() && !decoded.format.codec.startsWith("UTF-16");
@@ -195,6 +200,7 @@ TextFile::Result TextFile::readPlain(const QString& path, bool lineByLine, const
             // that the groups of lines begun take for a break): read it again as a whole, in
             // the encoding chosen if one was.
             readIn_ = codec;
+            onlyIfItDecodes_ = onlyIfItDecodes;
             return readPlain(path, lineByLine, stores, built, true);
         }
         text = std::move(piece.text);

@@ -58,7 +58,16 @@ public:
     // The file's lines as read.
     const encoding::LineSource& PlainSource() const { return plainSource_; }
     // The next plain text reading decodes in codec, whatever the detection would find.
-    void ReadNextIn(const QByteArray& codec) { readIn_ = codec; }
+    void ReadNextIn(const QByteArray& codec) {
+        readIn_ = codec;
+        onlyIfItDecodes_ = false;
+    }
+    // The same, as long as no byte order mark says otherwise and the bytes decode in codec (a
+    // page's own declaration of its encoding); else as the detection finds.
+    void PreferNextIn(const QByteArray& codec) {
+        readIn_ = codec;
+        onlyIfItDecodes_ = true;
+    }
     // From now on a plain text save writes codec (with a byte order mark or not): every line in
     // its new bytes, each keeping its ending.
     void ChangeEncoding(const QByteArray& codec, bool bom);
@@ -82,4 +91,5 @@ private:
 
     encoding::LineSource plainSource_;
     QByteArray readIn_;
+    bool onlyIfItDecodes_ = false;
 };

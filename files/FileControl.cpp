@@ -14,6 +14,7 @@
 #include "document/Workspace.h"
 #include "files/FileType.h"
 #include "files/encoding/FileIO.h"
+#include "files/encoding/HtmlCharset.h"
 #include "platform/Prompter.h"
 #include "text/Positions.h"
 
@@ -82,6 +83,26 @@ void warn(Workspace& workspace, QWidget* parent, const QString& text) {
                                  Prompter::Buttons::Ok);
 }
 
+// A web page read as the browser reads it: the encoding its own <meta charset> declares in its
+// first bytes goes before the statistical guess (a byte order mark before both), when the page
+// decodes in it and the editor writes it.
+void preferDeclaredEncoding(TextForm* form, const QString& typePart) {
+    const QString type = typePart.toLower();
+    if (type != QLatin1String("html") && type != QLatin1String("htm")) {
+        return;
+    }
+    fileio::Reader reader;
+    QByteArray start;
+    QString error;
+    if (!reader.open(form->Dialog.FileName, &error) || !reader.read(&start, 1024, &error)) {
+        return;
+    }
+    const QByteArray codec = htmlcharset::codecOf(htmlcharset::metaCharset(start));
+    if (codec == "UTF-8" || codec == "Shift_JIS" || codec == "EUC-JP" || codec == "ISO-2022-JP") {
+        form->TextErea->File().PreferNextIn(codec);
+    }
+}
+
 // Steps 4 to 9 of the open command, after the dialog or with a path from the command line.
 bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     const QPointer<TextForm> guard(form);
@@ -103,6 +124,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
             read = form->TextErea->FillFromFile(dialog.FileName, 0);
             break;
         case FileType::ReadMode::PlainText:
+            preferDeclaredEncoding(form, typePart);
             read = form->TextErea->FillFromFile(dialog.FileName, 1, progress);
             break;
         case FileType::ReadMode::LineByLine:

@@ -12,7 +12,7 @@
 
 #include "files/encoding/TextEncoding.h"
 #include "platform/EndSignals.h"
-#include "web/HtmlCharset.h"
+#include "files/encoding/HtmlCharset.h"
 
 namespace {
 const QString kNotHttp =

@@ -175,6 +175,11 @@ Decoded decodeAs(const QByteArray& bytes, const TextFormat& format) {
     return toLines(bytes, std::move(read));
 }
 
+bool hasByteOrderMark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+           bytes.startsWith("\xFE\xFF");
+}
+
 Decoded decodeIn(const QByteArray& bytes, const QByteArray& codec) {
     TextFormat format = defaultFormat();
     format.codec = codec;

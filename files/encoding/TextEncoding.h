@@ -95,6 +95,8 @@ Decoded decode(const QByteArray& bytes);
 // Decodes bytes of whole lines, without a BOM (the rest of a file whose start decode() read), in
 // a known format.
 Decoded decodeAs(const QByteArray& bytes, const TextFormat& format);
+// Whether the bytes start with a byte order mark (UTF-8, UTF-16 LE or BE).
+bool hasByteOrderMark(const QByteArray& bytes);
 // Decodes a whole file in the codec the user chose (the detection is not asked): a byte order
 // mark of that codec at the start is taken as such.
 Decoded decodeIn(const QByteArray& bytes, const QByteArray& codec);

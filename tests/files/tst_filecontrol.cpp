@@ -54,6 +54,8 @@ private slots:
     void theFileFormatIsShownAndChosen();
     void reopenInAnotherEncoding();
     void mailTextInIso2022Jp();
+    void aPageIsReadInTheEncodingItDeclares_data();
+    void aPageIsReadInTheEncodingItDeclares();
     void recentFiles();
     void damagedFileIsReportedAndKept();
     void richTextByTheFileName();
@@ -700,6 +702,51 @@ void TestFileControl::mailTextInIso2022Jp() {
     f.choose("Writing");  // the choice of another encoding cancelled
     QVERIFY2(f.prompter.asked.last().text.contains(QStringLiteral("😀")),
              qPrintable(f.prompter.asked.last().text));
+}
+
+void TestFileControl::aPageIsReadInTheEncodingItDeclares_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("text");
+    // Half-width kana in EUC-JP read by their statistics alone as Shift_JIS.
+    const QString kana = QStringLiteral("ｻﾝﾌﾟﾙ");
+    const auto page = [](const char* charset, const QByteArray& body) {
+        return QByteArray("<html><head><meta charset=\"") + charset + "\"></head><body>" + body +
+               "</body></html>\n";
+    };
+    const QByteArray euc = page("EUC-JP", encoded("EUC-JP", kana));
+    const QString eucText = QString::fromLatin1(page("EUC-JP", "%1")).arg(kana);
+    QTest::newRow("a page, by its meta")
+        << "sample.html" << euc << QByteArray("EUC-JP") << QString(eucText).replace("\n", "\r\n");
+    QTest::newRow("not a page: by the statistics")
+        << "sample.txt" << euc << QByteArray("Shift_JIS") << QString();
+    QTest::newRow("a byte order mark goes first")
+        << "bom.html"
+        << "\xEF\xBB\xBF" + page("EUC-JP", kana.toUtf8()) << QByteArray("UTF-8")
+        << QString::fromUtf8(page("EUC-JP", kana.toUtf8())).replace("\n", "\r\n");
+    QTest::newRow("a meta that does not hold: by the statistics")
+        << "wrong.html" << page("Shift_JIS", QStringLiteral("日本語のページ").toUtf8())
+        << QByteArray("UTF-8")
+        << QString::fromUtf8(page("Shift_JIS", QStringLiteral("日本語のページ").toUtf8()))
+               .replace("\n", "\r\n");
+}
+
+void TestFileControl::aPageIsReadInTheEncodingItDeclares() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, text);
+    const QString path = dir.filePath(name);
+    writeBytes(path, bytes);
+    MainFixture f;
+    f.open(path);
+    QCOMPARE(f.editor()->File().PlainFormat.codec, codec);
+    if (!text.isEmpty()) {
+        QCOMPARE(f.editor()->Text(), text);
+    }
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), bytes);
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "web/HtmlCharset.h"
+#include "files/encoding/HtmlCharset.h"
 
 namespace {
 void mustBeKnown(const QByteArray& label, const char* where) {

@@ -1,4 +1,4 @@
-#include "web/HtmlCharset.h"
+#include "files/encoding/HtmlCharset.h"
 
 #include <QStringDecoder>
 #include <array>
