@@ -79,10 +79,12 @@ void Encoder::append(QStringView input) {
             // The encoder switches back to ASCII only before an ASCII character: a run that
             // ends in a Japanese set switches back itself, so that what follows it (the next
             // run, a byte of the file's own, a line break) reads as ASCII, as mail is written.
-            const qsizetype escape = result_.bytes.lastIndexOf('\x1b');
-            if (switches_ && escape >= size &&
-                !QByteArrayView(result_.bytes).sliced(escape).startsWith("\x1b(B")) {
-                result_.bytes += "\x1b(B";
+            if (switches_) {
+                const QByteArrayView made = QByteArrayView(result_.bytes).sliced(size);
+                const qsizetype escape = made.lastIndexOf('\x1b');
+                if (escape >= 0 && !made.sliced(escape).startsWith("\x1b(B")) {
+                    result_.bytes += "\x1b(B";
+                }
             }
         }
     };
