@@ -4,7 +4,8 @@
 #include <QPrinter>
 
 bool CommonDialog::showFile(bool save) {
-    Prompter::FileRequest request{DialogTitle, Filter, FilterIndex, FileName};
+    Prompter::FileRequest request{
+        DialogTitle, Filter, FilterIndex, FileName, save ? QStringList() : Encodings, Encoding};
     const bool ok =
         save ? prompter_.saveFile(owner_, request) : prompter_.openFile(owner_, request);
     if (!ok || request.path.isEmpty()) {
@@ -13,6 +14,7 @@ bool CommonDialog::showFile(bool save) {
     FileName = request.path;
     FileTitle = QFileInfo(request.path).fileName();
     FilterIndex = request.filterIndex;
+    Encoding = request.encoding;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include "platform/Prompter.h"
 
@@ -27,6 +28,10 @@ public:
     QString FileTitle;
     // Index of the filter pair preselected next time; the first pair at the first use.
     int FilterIndex = 0;
+    // The encodings the open dialog offers to read the file in (none: no such choice), and the
+    // index of the one chosen.
+    QStringList Encodings;
+    int Encoding = 0;
 
     QString FontName;
     double FontSize = 10;

@@ -71,6 +71,8 @@ const UnicodeChoice kUnicodeChoices[] = {
     {QStringLiteral("UTF-16 LE (BOM 付き)"), "UTF-16LE", true},
     {QStringLiteral("UTF-16 BE (BOM 付き)"), "UTF-16BE", true},
 };
+// What the open dialog offers first: the detection.
+const QString kAutomatic = QStringLiteral("自動判別");
 const QString kReopened = QStringLiteral("ドキュメントを %1 として読み込み直しました。");
 const QString kReading = QStringLiteral("ドキュメントを読み込んでいます… %1%");
 const QString kReadingStopped = QStringLiteral("ドキュメントの読み込みを中止しました。");
@@ -119,12 +121,21 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         }
         workspace.setPanel(5, kReading.arg(percent));
     };
+    // The encoding chosen in the open dialog, if one was: the detection is not asked.
+    const QStringList& readable = FileControl::ReadableEncodings();
+    const bool chosen = dialog.Encoding > 0 && dialog.Encoding <= readable.size() &&
+                        FileType::readMode(typePart) != FileType::ReadMode::RichText;
+    if (chosen) {
+        form->TextErea->File().ReadNextIn(readable[dialog.Encoding - 1].toLatin1());
+    }
     switch (FileType::readMode(typePart)) {
         case FileType::ReadMode::RichText:
             read = form->TextErea->FillFromFile(dialog.FileName, 0);
             break;
         case FileType::ReadMode::PlainText:
-            preferDeclaredEncoding(form, typePart);
+            if (!chosen) {
+                preferDeclaredEncoding(form, typePart);
+            }
             read = form->TextErea->FillFromFile(dialog.FileName, 1, progress);
             break;
         case FileType::ReadMode::LineByLine:
@@ -279,6 +290,7 @@ void OpenDocumentFile(Workspace& workspace) {
     const int tabSerial = workspace.raiseTabSerial();
     form->Dialog.DialogTitle = kOpenTitle;
     form->Dialog.Filter = FileType::OpenFilter;
+    form->Dialog.Encodings = QStringList{kAutomatic} + ReadableEncodings();
     if (!form->Dialog.ShowFileOpen()) {
         // Never registered; the serial stays used. The window that goes would hand the
         // activation to the first document: the one that was active takes it back.
@@ -309,6 +321,12 @@ bool OpenPath(Workspace& workspace, const QString& path, int line) {
             document, positions::paragraphStart(document, std::min(line - 1, last))));
     }
     return true;
+}
+
+const QStringList& ReadableEncodings() {
+    static const QStringList codecs{"UTF-8",     "UTF-16LE", "UTF-16BE",
+                                    "Shift_JIS", "EUC-JP",   "ISO-2022-JP"};
+    return codecs;
 }
 
 void ReopenIn(Workspace& workspace, const QByteArray& codec) {

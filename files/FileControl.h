@@ -18,6 +18,8 @@ void OpenDocumentFile(Workspace& workspace);
 // line), with the caret at the start of line (1-based; past the last line, the last; 0: the
 // document's start); false when it could not be opened.
 bool OpenPath(Workspace& workspace, const QString& path, int line = 0);
+// The encodings a file can be read in by choice (a byte order mark is found when it is there).
+const QStringList& ReadableEncodings();
 // Reads the active document's file again, decoded in codec whatever the detection would find
 // (asking first when it has unsaved changes); it saves in that encoding from then on.
 void ReopenIn(Workspace& workspace, const QByteArray& codec);

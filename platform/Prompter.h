@@ -26,6 +26,10 @@ public:
         int filterIndex = 0;
         // Preselected path; updated to the chosen path.
         QString path;
+        // Choices offered beside the name (the encodings a file is read in), the first the
+        // default; none: no such choice. encoding is updated to the one chosen.
+        QStringList encodings = {};
+        int encoding = 0;
     };
 
     struct FontRequest {

@@ -1,10 +1,15 @@
 #include "platform/QtPrompter.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -79,6 +84,23 @@ void setUpFileDialog(QFileDialog& dialog, const Prompter::FileRequest& request, 
     if (!request.path.isEmpty()) {
         dialog.selectFile(request.path);
     }
+    // The encoding to read the file in, below the file type (in Qt's own dialog: a desktop's
+    // native one takes no widget).
+    if (!request.encodings.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            auto* label = new QLabel(QStringLiteral("エンコーディング(&E):"), &dialog);
+            auto* encodings = new QComboBox(&dialog);
+            encodings->setObjectName(QStringLiteral("Encoding"));
+            encodings->addItems(request.encodings);
+            encodings->setCurrentIndex(
+                std::clamp(request.encoding, 0, int(request.encodings.size()) - 1));
+            label->setBuddy(encodings);
+            const int row = grid->rowCount();
+            grid->addWidget(label, row, 0);
+            grid->addWidget(encodings, row, 1);
+        }
+    }
 }
 
 namespace {
@@ -91,6 +113,9 @@ bool runFileDialog(QWidget* parent, Prompter::FileRequest& request, bool save) {
     request.path = dialog.selectedFiles().constFirst();
     request.filterIndex =
         static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    if (const auto* encodings = dialog.findChild<QComboBox*>(QStringLiteral("Encoding"))) {
+        request.encoding = encodings->currentIndex();
+    }
     return true;
 }
 }  // namespace

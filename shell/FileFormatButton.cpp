@@ -35,9 +35,6 @@ constexpr Ending kEndings[] = {
     {"LF (Linux, macOS)", "LF", encoding::LineEnding::LF},
     {"CR (古い Mac)", "CR", encoding::LineEnding::CR},
 };
-// What a file can be read as (a byte order mark is found when it is there).
-constexpr const char* kReadable[] = {"UTF-8",     "UTF-16LE", "UTF-16BE",
-                                     "Shift_JIS", "EUC-JP",   "ISO-2022-JP"};
 const QString kOwnEndings = QStringLiteral("行ごとに読んだまま");
 const QString kMixed = QStringLiteral("改行混在");
 const QString kName = QStringLiteral("エンコーディングと改行コード");
@@ -80,12 +77,12 @@ FileFormatButton::FileFormatButton(Workspace& workspace, QWidget* parent)
         connect(action, &QAction::triggered, this, [this, i] { chooseEnding(i); });
     }
     menu_->addSection(QStringLiteral("このエンコーディングで読み込み直す"));
-    for (const char* codec : kReadable) {
-        QAction* action = menu_->addAction(QString::fromLatin1(codec));
-        action->setObjectName(QStringLiteral("Reopen:") + QString::fromLatin1(codec));
+    for (const QString& codec : FileControl::ReadableEncodings()) {
+        QAction* action = menu_->addAction(codec);
+        action->setObjectName(QStringLiteral("Reopen:") + codec);
         reopen_ << action;
         connect(action, &QAction::triggered, this, [this, codec] {
-            FileControl::ReopenIn(workspace_, codec);
+            FileControl::ReopenIn(workspace_, codec.toLatin1());
             refresh();
         });
     }

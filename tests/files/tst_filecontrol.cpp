@@ -53,6 +53,7 @@ private slots:
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
     void reopenInAnotherEncoding();
+    void openInAChosenEncoding();
     void mailTextInIso2022Jp();
     void aPageIsReadInTheEncodingItDeclares_data();
     void aPageIsReadInTheEncodingItDeclares();
@@ -747,6 +748,45 @@ void TestFileControl::aPageIsReadInTheEncodingItDeclares() {
     }
     f.choose("Writing");
     QCOMPARE(readBytes(path), bytes);
+}
+
+void TestFileControl::openInAChosenEncoding() {
+    // The open dialog offers 自動判別 (the default) and the encodings the editor reads; the one
+    // chosen reads the file, and the document saves in it.
+    const QString path = dir.filePath("chosen.txt");
+    const QByteArray bytes = encoded("UTF-16BE", QStringLiteral("あいうえお"));
+    writeBytes(path, bytes);
+    MainFixture f;
+    f.prompter.files.enqueue(path);
+    f.prompter.encodings.enqueue(3);  // UTF-16BE
+    f.choose("OpenDocument");
+    const QStringList offered = f.prompter.asked.last().items;
+    QCOMPARE(offered.mid(0, 4), (QStringList{"自動判別", "UTF-8", "UTF-16LE", "UTF-16BE"}));
+    QCOMPARE(f.editor()->Text(), QStringLiteral("あいうえお"));
+    f.choose("Writing");
+    QCOMPARE(readBytes(path), bytes);
+    // The real dialog: the choice below the file type, labelled, its default the detection.
+    QtPrompter prompter;
+    Prompter::FileRequest request{"開く", FileType::OpenFilter, 0, path, offered, 0};
+    int shown = -1;
+    QString label;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* choice = dialog->findChild<QComboBox*>("Encoding");
+        QVERIFY(choice);
+        shown = choice->currentIndex();
+        for (const auto& [other, relation] :
+             QAccessible::queryAccessibleInterface(choice)->relations(QAccessible::Label)) {
+            label += other->text(QAccessible::Name);
+        }
+        choice->setCurrentIndex(4);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QVERIFY(prompter.openFile(nullptr, request));
+    QCOMPARE(shown, 0);
+    QVERIFY2(label.contains("エンコーディング"), qPrintable(label));
+    QCOMPARE(request.encoding, 4);
 }
 
 void TestFileControl::damagedFileIsReportedAndKept() {

@@ -12,8 +12,8 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
 }
 
 bool ScriptedPrompter::file(const QString& kind, FileRequest& request) {
-    asked.append(
-        {kind, request.filter, request.title, Icon::None, Buttons::Ok, request.filterIndex});
+    asked.append({kind, request.filter, request.title, Icon::None, Buttons::Ok, request.filterIndex,
+                  request.encodings});
     const QString path = files.isEmpty() ? QString() : files.dequeue();
     if (path.isEmpty()) {
         return false;
@@ -21,6 +21,9 @@ bool ScriptedPrompter::file(const QString& kind, FileRequest& request) {
     request.path = path;
     if (!filters.isEmpty()) {
         request.filterIndex = filters.dequeue();
+    }
+    if (!request.encodings.isEmpty() && !encodings.isEmpty()) {
+        request.encoding = encodings.dequeue();
     }
     return true;
 }
@@ -77,6 +80,7 @@ void ScriptedPrompter::reset() {
     answers.clear();
     files.clear();
     filters.clear();
+    encodings.clear();
     items.clear();
     asked.clear();
     beeps = 0;

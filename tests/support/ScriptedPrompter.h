@@ -18,7 +18,7 @@ public:
         Buttons buttons = Buttons::Ok;
         // For a file dialog: the filter it was shown with.
         int filterIndex = -1;
-        // For a choice: the items offered.
+        // For a choice: the items offered; for a file dialog, the encodings.
         QStringList items{};
     };
 
@@ -28,6 +28,8 @@ public:
     QQueue<QString> files;
     // The filters chosen in the file dialogs, in order; none: the one they were shown with.
     QQueue<int> filters;
+    // The encodings chosen in the file dialogs that offer them, in order; none: the default.
+    QQueue<int> encodings;
     // The items taken in the choices, by their texts, in order; an empty string or none left
     // cancels.
     QQueue<QString> items;
