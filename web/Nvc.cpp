@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "files/encoding/HtmlCharset.h"
 #include "files/encoding/TextEncoding.h"
 #include "platform/EndSignals.h"
-#include "files/encoding/HtmlCharset.h"
 
 namespace {
 const QString kNotHttp =
