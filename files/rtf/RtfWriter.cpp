@@ -1,4 +1,5 @@
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringEncoder>
 #include <QTextBlock>
@@ -25,12 +26,27 @@ int indexIn(QList<T>& table, const T& value) {
     return static_cast<int>(i);
 }
 
-// CP932 bytes of one character, or "?" where CP932 has none.
-QByteArray fallbackBytes(QStringView ch) {
-    QStringEncoder encoder("Shift_JIS", QStringConverter::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(ch);
-    return encoder.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes;
-}
+// CP932 bytes of each character, or "?" where CP932 has none: one encoder for the whole
+// document, and each distinct character encoded once (an encoder made for every character of a
+// Japanese text took most of a save).
+class Fallbacks {
+public:
+    const QByteArray& of(char16_t ch) {
+        auto known = known_.constFind(ch);
+        if (known == known_.constEnd()) {
+            encoder_.resetState();
+            const QChar c(ch);
+            const QByteArray bytes = encoder_.encode(QStringView(&c, 1));
+            known =
+                known_.insert(ch, encoder_.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes);
+        }
+        return *known;
+    }
+
+private:
+    QStringEncoder encoder_{"Shift_JIS", QStringConverter::Flag::Stateless};
+    QHash<char16_t, QByteArray> known_;
+};
 
 void appendHexBytes(QByteArray& out, const QByteArray& bytes) {
     static const char hex[] = "0123456789abcdef";
@@ -48,7 +64,7 @@ void appendHexBytes(QByteArray& out, const QByteArray& bytes) {
 
 // Text of a run: ASCII as it is, the three specials escaped, everything else as \uN with CP932
 // fallback bytes, \ucN stating how many.
-void appendText(QByteArray& out, QStringView text) {
+void appendText(QByteArray& out, QStringView text, Fallbacks& fallbacks) {
     int uc = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -65,8 +81,7 @@ void appendText(QByteArray& out, QStringView text) {
         } else if (u < 0x20) {
             continue;  // control characters have no place in RTF text
         } else {
-            QByteArray fallback =
-                c.isSurrogate() ? QByteArray("?") : fallbackBytes(text.sliced(i, 1));
+            const QByteArray fallback = c.isSurrogate() ? QByteArray("?") : fallbacks.of(u);
             const int count = static_cast<int>(fallback.size());
             if (count != uc) {
                 out += "\\uc" + QByteArray::number(count);
@@ -100,6 +115,7 @@ QByteArray write(const QTextDocument& document) {
     QStringList fonts{base.family()};
     QList<QColor> colors;
     QByteArray body;
+    Fallbacks fallbacks;
 
     const bool groups = linegroups::grouped(document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -136,7 +152,7 @@ QByteArray write(const QTextDocument& document) {
                     group.truncate(group.indexOf(' ') + 1);
                 }
                 first = false;
-                appendText(group, line);
+                appendText(group, line, fallbacks);
             });
             body += group + '}';
         }
