@@ -21,12 +21,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    // The samples are UTF-8 or Shift_JIS: strict UTF-8 first.
-    QStringDecoder utf8("UTF-8", QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder sjis("Shift_JIS");
-        text = sjis.decode(bytes);
+    // The samples are UTF-8, Shift_JIS or EUC-JP: the first that decodes without a fault, as a
+    // user of a bare editor would pick it (a wrong decode times other work).
+    QString text;
+    for (const char* codec : {"UTF-8", "EUC-JP", "Shift_JIS"}) {
+        QStringDecoder decoder(codec, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (!decoder.hasError()) {
+            break;
+        }
     }
     QMainWindow window;
     window.resize(1000, 700);
