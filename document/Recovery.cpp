@@ -88,11 +88,8 @@ void removeSnapshots(const QString& folder, const QStringList& names) {
 }  // namespace
 
 QString Recovery::defaultRoot() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state)) {
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return state + QStringLiteral("/zephalt-editor");
+    return fileio::userFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+           QStringLiteral("/zephalt-editor");
 }
 
 Recovery::Recovery(const QString& root, int delayMs) : root_(root), delayMs_(delayMs) {

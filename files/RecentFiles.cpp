@@ -1,7 +1,6 @@
 #include "files/RecentFiles.h"
 
 #include <QDataStream>
-#include <QDir>
 #include <QFileInfo>
 
 #include "files/encoding/FileIO.h"
@@ -11,11 +10,8 @@ constexpr quint32 kMagic = 0x5A524346;  // "ZRCF"
 }  // namespace
 
 QString RecentFiles::defaultPath() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config)) {
-        config = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return config + QStringLiteral("/zephalt-editor/recent-files");
+    return fileio::userFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+           QStringLiteral("/zephalt-editor/recent-files");
 }
 
 RecentFiles::RecentFiles(const QString& path) : path_(path) {}

@@ -212,6 +212,12 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* error)
     return true;
 }
 
+QString userFolder(const char* variable, const QString& underHome) {
+    const QString folder = qEnvironmentVariable(variable);
+    return folder.isEmpty() || QDir::isRelativePath(folder) ? QDir::homePath() + u'/' + underHome
+                                                            : folder;
+}
+
 bool ensurePrivateFolder(const QString& folder) {
     const QByteArray name = encodeName(folder);
     // The folders that are missing on the way are made private too: the state folder that

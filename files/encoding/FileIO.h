@@ -87,6 +87,11 @@ FileStamp stampOfTarget(const QString& path);
 // Whether what is at path (as itself, a link not followed) is a regular file of this user's.
 bool isOwnRegularFile(const QString& path);
 
+// The user's base folder that the variable names (XDG_STATE_HOME, XDG_CONFIG_HOME), or
+// underHome in the home folder (".local/state", ".config") where it is unset or relative, as
+// the XDG base directory rules have it.
+QString userFolder(const char* variable, const QString& underHome);
+
 // A folder of this user's alone: made (0700, as are the folders missing on its way) when missing,
 // and made private when it is this user's real folder. False, changing nothing, when what has that
 // name is a link or belongs to someone else.

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "../support/Bytes.h"
 #include "../support/DyingWriter.h"
 
 namespace {
@@ -76,6 +77,12 @@ QRect geometryOf(const QString& window) {
 void keys(const QStringList& names) {
     xdotool(QStringList{"key", "--delay", "60"} + names);
     QTest::qWait(300);
+}
+
+// Saves the active document through 上書き保存, the third item of the file menu.
+void saveFromTheMenu() {
+    keys({"alt+f"});
+    keys({"Down", "Down", "Return"});
 }
 
 // The editor as a child process with a home of its own.
@@ -259,13 +266,9 @@ void TestEndToEnd::unsavedWorkSurvivesTheEnd() {
 void TestEndToEnd::previewFromTheToolbar() {
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("index.html"));
-    {
-        QFile file(page);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            "<html><head><title>Top</title></head><body><p>\xE6\x9C\xAC\xE6\x96\x87"
-            "</p></body></html>");
-    }
+    writeBytes(page,
+               "<html><head><title>Top</title></head><body><p>\xE6\x9C\xAC\xE6\x96\x87"
+               "</p></body></html>");
     const auto listing = [&] {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     };
@@ -320,24 +323,14 @@ void TestEndToEnd::previewFromTheToolbar() {
 void TestEndToEnd::openAFileNamedLikeAnOption() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("-x"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("dash");
-    }
+    writeBytes(path, "dash");
     // After "--", "-x" is a file of the working folder, not an option.
     Editor run(dir.path(), {QStringLiteral("--"), QStringLiteral("-x")}, dir.path());
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
     xdotool({"type", "--delay", "40", "A"});
-    // 上書き保存, the third item of the file menu.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
-    const auto bytes = [&] {
-        QFile saved(path);
-        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    };
-    QVERIFY(QTest::qWaitFor([&] { return bytes() == "Adash"; }, 10000));
+    saveFromTheMenu();
+    QVERIFY(QTest::qWaitFor([&] { return readBytes(path) == "Adash"; }, 10000));
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
@@ -411,13 +404,11 @@ void TestEndToEnd::pageKeysPressedTogether() {
     // letter typed after each lands at the start of the same line.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 2000; ++i) {
-            file.write(QStringLiteral("%1 行目\n").arg(i).toUtf8());
-        }
+    QByteArray numbered;
+    for (int i = 0; i < 2000; ++i) {
+        numbered += QStringLiteral("%1 行目\n").arg(i).toUtf8();
     }
+    writeBytes(path, numbered);
     Editor run(dir.path(), {path});
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
@@ -429,14 +420,11 @@ void TestEndToEnd::pageKeysPressedTogether() {
     xdotool(QStringList{"key", "--delay", "100"} + pages);
     QTest::qWait(500);
     xdotool({"type", "--delay", "40", "Y"});
-    // 上書き保存, the third item of the file menu.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
+    saveFromTheMenu();
     QByteArray saved;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            QFile file(path);
-            saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            saved = readBytes(path);
             return saved.contains("Y");
         },
         10000));
@@ -455,11 +443,7 @@ void TestEndToEnd::linesKeptAsAPlainEditorKeepsThem() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
     const QByteArray longLine = QByteArray("x=1;").repeated(5000);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("aa\nbb\ncc\n\ndd\nee\n" + longLine + "\n");
-    }
+    writeBytes(path, "aa\nbb\ncc\n\ndd\nee\n" + longLine + "\n");
     Editor run(dir.path(), {path});
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
@@ -467,15 +451,12 @@ void TestEndToEnd::linesKeptAsAPlainEditorKeepsThem() {
     keys({"ctrl+Home", "Down", "ctrl+BackSpace"});
     keys({"ctrl+End", "Up", "End"});
     xdotool({"type", "--delay", "40", "Z"});
-    // 上書き保存, the third item of the file menu.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
+    saveFromTheMenu();
     const QByteArray expected = "aabb\ncc\n\ndd\nee\n" + longLine + "Z\n";
     QByteArray saved;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            QFile file(path);
-            saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            saved = readBytes(path);
             return saved.contains('Z');
         },
         10000));
@@ -492,11 +473,7 @@ void TestEndToEnd::aTornSaveIsPutBackBeforeTheFileOpens() {
     QTemporaryDir home;
     const QString path = home.filePath(QStringLiteral("torn.txt"));
     const QByteArray old = QByteArray("old line\n").repeated(700);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(old);
-    }
+    writeBytes(path, old);
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(home.filePath(QStringLiteral("other-name.txt"))).constData()),
              0);
@@ -511,15 +488,9 @@ void TestEndToEnd::aTornSaveIsPutBackBeforeTheFileOpens() {
     QVERIFY(!main.isEmpty());
     keys({"ctrl+Home"});
     xdotool({"type", "--delay", "40", "A"});
-    // 上書き保存, the third item of the file menu.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
-    const auto bytes = [&] {
-        QFile saved(path);
-        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    };
-    QVERIFY(QTest::qWaitFor([&] { return bytes().startsWith('A'); }, 10000));
-    QCOMPARE(bytes(), "A" + old);
+    saveFromTheMenu();
+    QVERIFY(QTest::qWaitFor([&] { return readBytes(path).startsWith('A'); }, 10000));
+    QCOMPARE(readBytes(path), "A" + old);
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
@@ -527,24 +498,14 @@ void TestEndToEnd::openAtALineFromTheCommandLine() {
     // zephalt +3 FILE, as gedit and vim take it: typing goes to the start of line 3.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("one\ntwo\nthree\nfour\n");
-    }
+    writeBytes(path, "one\ntwo\nthree\nfour\n");
     Editor run(dir.path(), {QStringLiteral("+3"), path});
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
     xdotool({"type", "--delay", "40", "X"});
-    // 上書き保存, the third item of the file menu.
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
-    const auto bytes = [&] {
-        QFile saved(path);
-        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    };
-    QVERIFY(QTest::qWaitFor([&] { return bytes().contains('X'); }, 10000));
-    QCOMPARE(bytes(), QByteArray("one\ntwo\nXthree\nfour\n"));
+    saveFromTheMenu();
+    QVERIFY(QTest::qWaitFor([&] { return readBytes(path).contains('X'); }, 10000));
+    QCOMPARE(readBytes(path), QByteArray("one\ntwo\nXthree\nfour\n"));
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
@@ -553,11 +514,7 @@ void TestEndToEnd::dropAFileFromAFileManager() {
     // as text) and dropped on the text opens as a document, the active one.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dropped.txt"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("dropped\n");
-    }
+    writeBytes(path, "dropped\n");
     Editor run(dir.path());
     const QString main = focusedMainWindow();
     QVERIFY(!main.isEmpty());
@@ -588,13 +545,8 @@ void TestEndToEnd::dropAFileFromAFileManager() {
     QTest::qWait(300);
     keys({"ctrl+Home"});
     xdotool({"type", "--delay", "40", "D"});
-    keys({"alt+f"});
-    keys({"Down", "Down", "Return"});
-    const auto bytes = [&] {
-        QFile saved(path);
-        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    };
-    QVERIFY(QTest::qWaitFor([&] { return bytes() == "Ddropped\n"; }, 10000));
+    saveFromTheMenu();
+    QVERIFY(QTest::qWaitFor([&] { return readBytes(path) == "Ddropped\n"; }, 10000));
 }
 
 int main(int argc, char** argv) {

@@ -23,18 +23,18 @@ struct Block {
     int groupSize = 1;
 };
 
-struct Spec {
+struct Fixture {
     bool grouped = true;
     QList<Block> blocks;
 };
 
 // The store holding the blocks, with a layout so that it reports its changes.
-void build(TextStore* store, const Spec& spec) {
+void build(TextStore* store, const Fixture& fixture) {
     store->setDocumentLayout(new QPlainTextDocumentLayout(store));
-    store->setGrouped(spec.grouped);
+    store->setGrouped(fixture.grouped);
     QTextCursor cursor(store);
-    for (qsizetype i = 0; i < spec.blocks.size(); ++i) {
-        const Block& block = spec.blocks[i];
+    for (qsizetype i = 0; i < fixture.blocks.size(); ++i) {
+        const Block& block = fixture.blocks[i];
         if (i > 0) {
             cursor.insertBlock(paragraphs::marked(cursor.blockFormat(), block.continues));
         }
@@ -53,23 +53,23 @@ struct Line {
 };
 
 // The lines as the blocks say they are: pieces joined, groups split, origins counted on.
-QList<Line> expected(const Spec& spec) {
+QList<Line> expected(const Fixture& fixture) {
     QList<Line> lines;
     QString joining;
     int origin = -1;
-    for (qsizetype i = 0; i < spec.blocks.size(); ++i) {
-        const Block& block = spec.blocks[i];
+    for (qsizetype i = 0; i < fixture.blocks.size(); ++i) {
+        const Block& block = fixture.blocks[i];
         const QStringList parts =
-            spec.grouped ? block.text.split(QChar::LineSeparator) : QStringList{block.text};
+            fixture.grouped ? block.text.split(QChar::LineSeparator) : QStringList{block.text};
         for (qsizetype n = 0; n < parts.size(); ++n) {
             if (n > 0 || !block.continues) {
                 origin = block.origin >= 0 && n < block.groupSize ? block.origin + int(n) : -1;
             }
             joining += parts[n];
-            const bool nextContinues =
-                n + 1 == parts.size() && i + 1 < spec.blocks.size() && spec.blocks[i + 1].continues;
+            const bool nextContinues = n + 1 == parts.size() && i + 1 < fixture.blocks.size() &&
+                                       fixture.blocks[i + 1].continues;
             if (!nextContinues) {
-                const bool last = i + 1 == spec.blocks.size() && n + 1 == parts.size();
+                const bool last = i + 1 == fixture.blocks.size() && n + 1 == parts.size();
                 lines.append({joining, origin, !last});
                 joining.clear();
             }
@@ -89,7 +89,7 @@ QList<Line> walked(const TextStore& store, LineWalk::Text mode, QTextBlock from 
 }
 
 }  // namespace
-Q_DECLARE_METATYPE(Spec)
+Q_DECLARE_METATYPE(Fixture)
 
 class TestTextStore : public QObject {
     Q_OBJECT
@@ -100,40 +100,40 @@ private slots:
 };
 
 void TestTextStore::walkGivesTheLines_data() {
-    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<Fixture>("fixture");
     const QChar sep = QChar::LineSeparator;
     QTest::newRow("groups of two and three")
-        << Spec{true,
-                {{QStringLiteral("ab%1cd").arg(sep), false, 0, 2},
-                 {QStringLiteral("ef%1%1gh").arg(sep), false, 2, 3},
-                 {QString(), false, 5, 1}}};
+        << Fixture{true,
+                   {{QStringLiteral("ab%1cd").arg(sep), false, 0, 2},
+                    {QStringLiteral("ef%1%1gh").arg(sep), false, 2, 3},
+                    {QString(), false, 5, 1}}};
     QTest::newRow("a line in pieces between groups")
-        << Spec{true,
-                {{QStringLiteral("a%1b").arg(sep), false, 0, 2},
-                 {QStringLiteral("lon"), false, 2, 1},
-                 {QStringLiteral("g l"), true, -1, 1},
-                 {QStringLiteral("ine"), true, -1, 1},
-                 {QStringLiteral("c%1d").arg(sep), false, 3, 2}}};
-    QTest::newRow("pieces at both ends") << Spec{true,
-                                                 {{QStringLiteral("xy"), false, 0, 1},
-                                                  {QStringLiteral("z"), true, -1, 1},
-                                                  {QStringLiteral("%1q").arg(sep), false, 1, 2},
-                                                  {QStringLiteral("rs"), false, 3, 1},
-                                                  {QStringLiteral("tu"), true, -1, 1}}};
-    QTest::newRow("edited: lines beyond a group's size have no origin") << Spec{
+        << Fixture{true,
+                   {{QStringLiteral("a%1b").arg(sep), false, 0, 2},
+                    {QStringLiteral("lon"), false, 2, 1},
+                    {QStringLiteral("g l"), true, -1, 1},
+                    {QStringLiteral("ine"), true, -1, 1},
+                    {QStringLiteral("c%1d").arg(sep), false, 3, 2}}};
+    QTest::newRow("pieces at both ends") << Fixture{true,
+                                                    {{QStringLiteral("xy"), false, 0, 1},
+                                                     {QStringLiteral("z"), true, -1, 1},
+                                                     {QStringLiteral("%1q").arg(sep), false, 1, 2},
+                                                     {QStringLiteral("rs"), false, 3, 1},
+                                                     {QStringLiteral("tu"), true, -1, 1}}};
+    QTest::newRow("edited: lines beyond a group's size have no origin") << Fixture{
         true, {{QStringLiteral("a%1b%1c").arg(sep), false, 7, 2}, {QString(), false, -1, 1}}};
     QTest::newRow("not grouped: a U+2028 of the line's own")
-        << Spec{false,
-                {{QStringLiteral("one%1two").arg(sep), false, 0, 1},
-                 {QStringLiteral("th"), false, 1, 1},
-                 {QStringLiteral("ree"), true, -1, 1}}};
+        << Fixture{false,
+                   {{QStringLiteral("one%1two").arg(sep), false, 0, 1},
+                    {QStringLiteral("th"), false, 1, 1},
+                    {QStringLiteral("ree"), true, -1, 1}}};
 }
 
 void TestTextStore::walkGivesTheLines() {
-    QFETCH(Spec, spec);
+    QFETCH(Fixture, fixture);
     TextStore store;
-    build(&store, spec);
-    const QList<Line> lines = expected(spec);
+    build(&store, fixture);
+    const QList<Line> lines = expected(fixture);
     QCOMPARE(walked(store, LineWalk::Text::Copied), lines);
     QCOMPARE(walked(store, LineWalk::Text::Raw), lines);
     // Without text: the same origins and breaks.
