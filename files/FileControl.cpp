@@ -59,18 +59,6 @@ const QString kSaveNotPutBackKept = QStringLiteral(
 const QString kCannotEncodeOffer = QStringLiteral(
     "次の文字は %1 で保存できません: %2\nファイルは元のままです。"
     "すべての文字を保存できるエンコーディングを選ぶと、そのエンコーディングで保存します。");
-// The encodings that hold every character, offered when the file's cannot.
-struct UnicodeChoice {
-    QString name;
-    QByteArray codec;
-    bool bom;
-};
-const UnicodeChoice kUnicodeChoices[] = {
-    {QStringLiteral("UTF-8"), "UTF-8", false},
-    {QStringLiteral("UTF-8 (BOM 付き)"), "UTF-8", true},
-    {QStringLiteral("UTF-16 LE (BOM 付き)"), "UTF-16LE", true},
-    {QStringLiteral("UTF-16 BE (BOM 付き)"), "UTF-16BE", true},
-};
 // What the open dialog offers first: the detection.
 const QString kAutomatic = QStringLiteral("自動判別");
 const QString kReopened = QStringLiteral("ドキュメントを %1 として読み込み直しました。");
@@ -209,7 +197,8 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
     while (!written.ok && !written.unencodable.isEmpty()) {
         int chosen = 0;
         QStringList names;
-        for (const UnicodeChoice& choice : kUnicodeChoices) {
+        for (const FileControl::SaveEncoding& choice :
+             FileControl::SaveEncodings().first(FileControl::kUnicodeEncodings)) {
             names << choice.name;
         }
         const QString codec = QString::fromLatin1(form->TextErea->File().PlainFormat.codec);
@@ -218,15 +207,14 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
                                              kWarningTitle, names, &chosen)) {
             return false;
         }
-        form->TextErea->File().ChangeEncoding(kUnicodeChoices[chosen].codec,
-                                              kUnicodeChoices[chosen].bom);
+        form->TextErea->File().ChangeEncoding(FileControl::SaveEncodings()[chosen].codec,
+                                              FileControl::SaveEncodings()[chosen].bom);
         written = form->TextErea->SaveFile(dialog.FileName, type, &known);
     }
     workspace.fileFormatChanged();
     if (written.ok) {
         workspace.noteRecentFile(dialog.FileName);
-    }
-    if (!written.ok) {
+    } else {
         const QString& text = written.outcome == fileio::Outcome::Missing   ? kCannotSaveNoFile
                               : written.outcome == fileio::Outcome::Damaged ? kCannotSaveDamaged
                                                                             : kCannotSave;
@@ -321,6 +309,20 @@ bool OpenPath(Workspace& workspace, const QString& path, int line) {
             document, positions::paragraphStart(document, std::min(line - 1, last))));
     }
     return true;
+}
+
+const QList<SaveEncoding>& SaveEncodings() {
+    static const QList<SaveEncoding> encodings{
+        {QStringLiteral("UTF-8"), QStringLiteral("UTF-8"), "UTF-8", false},
+        {QStringLiteral("UTF-8 (BOM 付き)"), QStringLiteral("UTF-8 BOM"), "UTF-8", true},
+        {QStringLiteral("UTF-16 LE (BOM 付き)"), QStringLiteral("UTF-16 LE BOM"), "UTF-16LE", true},
+        {QStringLiteral("UTF-16 BE (BOM 付き)"), QStringLiteral("UTF-16 BE BOM"), "UTF-16BE", true},
+        {QStringLiteral("Shift_JIS"), QStringLiteral("Shift_JIS"), "Shift_JIS", false},
+        {QStringLiteral("EUC-JP"), QStringLiteral("EUC-JP"), "EUC-JP", false},
+        {QStringLiteral("ISO-2022-JP (JIS)"), QStringLiteral("ISO-2022-JP (JIS)"), "ISO-2022-JP",
+         false},
+    };
+    return encodings;
 }
 
 const QStringList& ReadableEncodings() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -18,6 +19,16 @@ void OpenDocumentFile(Workspace& workspace);
 // line), with the caret at the start of line (1-based; past the last line, the last; 0: the
 // document's start); false when it could not be opened.
 bool OpenPath(Workspace& workspace, const QString& path, int line = 0);
+// The encodings a plain text file can be saved in, as the user chooses them: the name in a menu,
+// the shorter one in the status bar. The first four hold every character.
+struct SaveEncoding {
+    QString name;
+    QString shown;
+    QByteArray codec;
+    bool bom;
+};
+const QList<SaveEncoding>& SaveEncodings();
+constexpr qsizetype kUnicodeEncodings = 4;
 // The encodings a file can be read in by choice (a byte order mark is found when it is there).
 const QStringList& ReadableEncodings();
 // Reads the active document's file again, decoded in codec whatever the detection would find

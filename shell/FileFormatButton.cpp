@@ -11,20 +11,6 @@
 #include "files/FileType.h"
 
 namespace {
-struct Encoding {
-    const char* name;
-    const char* codec;
-    bool bom;
-};
-constexpr Encoding kEncodings[] = {
-    {"UTF-8", "UTF-8", false},
-    {"UTF-8 (BOM 付き)", "UTF-8", true},
-    {"UTF-16 LE (BOM 付き)", "UTF-16LE", true},
-    {"UTF-16 BE (BOM 付き)", "UTF-16BE", true},
-    {"Shift_JIS", "Shift_JIS", false},
-    {"EUC-JP", "EUC-JP", false},
-    {"ISO-2022-JP (JIS)", "ISO-2022-JP", false},
-};
 struct Ending {
     const char* name;   // in the menu
     const char* shown;  // on the button
@@ -61,8 +47,9 @@ FileFormatButton::FileFormatButton(Workspace& workspace, QWidget* parent)
     menu_->setObjectName(QStringLiteral("FileFormatMenu"));
     menu_->setTitle(kName);
     menu_->addSection(QStringLiteral("保存するエンコーディング"));
-    for (int i = 0; i < int(std::size(kEncodings)); ++i) {
-        QAction* action = menu_->addAction(QString::fromUtf8(kEncodings[i].name));
+    const QList<FileControl::SaveEncoding>& encodings = FileControl::SaveEncodings();
+    for (int i = 0; i < int(encodings.size()); ++i) {
+        QAction* action = menu_->addAction(encodings[i].name);
         action->setCheckable(true);
         encodings_->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { chooseEncoding(i); });
@@ -105,10 +92,9 @@ QString FileFormatButton::textOf(const TextForm& form) {
     const TextFile& file = form.TextErea->File();
     const encoding::TextFormat& format = file.PlainFormat;
     QString encoding = QString::fromLatin1(format.codec);
-    for (const Encoding& e : kEncodings) {
+    for (const FileControl::SaveEncoding& e : FileControl::SaveEncodings()) {
         if (format.codec == e.codec && format.bom == e.bom) {
-            encoding = QString::fromUtf8(e.name).replace(QStringLiteral(" (BOM 付き)"),
-                                                         QStringLiteral(" BOM"));
+            encoding = e.shown;
         }
     }
     QString ending = QStringLiteral("U+2029");
@@ -134,8 +120,9 @@ void FileFormatButton::check() {
     const TextFile& file = form->TextErea->File();
     const QList<QAction*> encodings = encodings_->actions();
     for (int i = 0; i < int(encodings.size()); ++i) {
-        encodings[i]->setChecked(file.PlainFormat.codec == kEncodings[i].codec &&
-                                 file.PlainFormat.bom == kEncodings[i].bom);
+        const FileControl::SaveEncoding& e = FileControl::SaveEncodings()[i];
+        encodings[i]->setChecked(file.PlainFormat.codec == e.codec &&
+                                 file.PlainFormat.bom == e.bom);
     }
     for (QAction* action : reopen_) {
         action->setEnabled(!form->Dialog.FileName.isEmpty());
@@ -153,8 +140,9 @@ void FileFormatButton::check() {
 
 void FileFormatButton::chooseEncoding(int index) {
     if (TextForm* form = workspace_.activeDocument()) {
-        form->TextErea->File().ChangeEncoding(kEncodings[index].codec, kEncodings[index].bom);
-        workspace_.setPanel(5, kEncodingChosen.arg(QString::fromUtf8(kEncodings[index].name)));
+        const FileControl::SaveEncoding& e = FileControl::SaveEncodings()[index];
+        form->TextErea->File().ChangeEncoding(e.codec, e.bom);
+        workspace_.setPanel(5, kEncodingChosen.arg(e.name));
         refresh();
     }
 }
