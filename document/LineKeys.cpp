@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "document/ParagraphLayout.h"
 #include "text/LineGroups.h"
 #include "text/Paragraphs.h"
 
@@ -193,15 +194,7 @@ bool LineKeys::verticalKey(QTextCursor& cursor, QKeyEvent* event) {
         }
         return true;
     }
-    // The x kept since the last vertical move, else the caret's own, unrounded as the base
-    // keeps it.
-    const QTextBlock block = cursor.block();
-    const int offset = cursor.position() - block.position();
-    const QTextLine row = block.layout()->lineForTextPosition(offset);
-    qreal x = row.isValid() ? row.cursorToX(offset) : 0;
-    if (cursor.position() == movedTo_ && cursor.verticalMovementX() == int(movedX_)) {
-        x = movedX_;
-    }
+    const qreal x = verticalX(cursor);
     // The first row of the line above or below: a line of pieces starts in its first piece.
     const Span target = lineAt(document, down ? line.end + 1 : line.start - 1);
     const QTextBlock first = document.findBlock(target.start);
@@ -209,8 +202,129 @@ bool LineKeys::verticalKey(QTextCursor& cursor, QKeyEvent* event) {
     const QTextLine there = first.layout()->lineForTextPosition(target.start - first.position());
     const int reached = there.isValid() ? first.position() + there.xToCursor(x) : target.start;
     cursor.setPosition(std::clamp(reached, target.start, target.end), mode);
+    movedVertically(cursor, x);
+    return true;
+}
+
+qreal LineKeys::verticalX(const QTextCursor& cursor) const {
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    const QTextLine row = block.layout()->lineForTextPosition(offset);
+    if (cursor.position() == movedTo_ && cursor.verticalMovementX() == int(movedX_)) {
+        return movedX_;
+    }
+    return row.isValid() ? row.cursorToX(offset) : 0;
+}
+
+void LineKeys::movedVertically(QTextCursor& cursor, qreal x) {
     cursor.setVerticalMovementX(int(x));
     movedTo_ = cursor.position();
     movedX_ = x;
+}
+
+namespace {
+// A line of a block's layout.
+struct Part {
+    QTextBlock block;
+    int line = 0;
+    QTextLine text() const { return block.layout()->lineAt(line); }
+};
+
+// The row shown that holds the line: the line, or the last line of a piece and the first one
+// of the next that runs on from it.
+std::vector<Part> rowOf(const ParagraphLayout& layout, const Part& part) {
+    layout.blockBoundingRect(part.block);
+    const int last = part.block.layout()->lineCount() - 1;
+    if (part.line == 0 && layout.continuesRow(part.block)) {
+        const QTextBlock before = part.block.previous();
+        return {{before, before.layout()->lineCount() - 1}, part};
+    }
+    if (part.line == last && layout.continuesRow(part.block.next())) {
+        return {part, {part.block.next(), 0}};
+    }
+    return {part};
+}
+
+std::vector<Part> rowNextTo(const ParagraphLayout& layout, const std::vector<Part>& row,
+                            bool down) {
+    const Part& edge = down ? row.back() : row.front();
+    const int lines = edge.block.layout()->lineCount();
+    if (down ? edge.line + 1 < lines : edge.line > 0) {
+        return rowOf(layout, {edge.block, edge.line + (down ? 1 : -1)});
+    }
+    const QTextBlock next = down ? edge.block.next() : edge.block.previous();
+    if (!next.isValid()) {
+        return {};
+    }
+    layout.blockBoundingRect(next);
+    return rowOf(layout, {next, down ? 0 : next.layout()->lineCount() - 1});
+}
+}  // namespace
+
+bool LineKeys::rowKey(QTextCursor& cursor, QKeyEvent* event, const ParagraphLayout& layout) {
+    const bool down =
+        event == QKeySequence::MoveToNextLine || event == QKeySequence::SelectNextLine;
+    const bool up =
+        event == QKeySequence::MoveToPreviousLine || event == QKeySequence::SelectPreviousLine;
+    const bool home =
+        event == QKeySequence::MoveToStartOfLine || event == QKeySequence::SelectStartOfLine;
+    const bool end =
+        event == QKeySequence::MoveToEndOfLine || event == QKeySequence::SelectEndOfLine;
+    if (!down && !up && !home && !end) {
+        return false;
+    }
+    const bool select =
+        event == QKeySequence::SelectNextLine || event == QKeySequence::SelectPreviousLine ||
+        event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectEndOfLine;
+    const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const QTextBlock block = cursor.block();
+    layout.blockBoundingRect(block);
+    const int offset = cursor.position() - block.position();
+    const int line = std::max(0, block.layout()->lineForTextPosition(offset).lineNumber());
+    const std::vector<Part> row = rowOf(layout, {block, line});
+    if (end && row.size() == 1 && paragraphs::continues(block.next()) &&
+        line == block.layout()->lineCount() - 1) {
+        // A row that ends where a piece does: the paragraph's row goes on, and the base's End
+        // stops before a space that it wraps at, as within a block.
+        const QString text = block.text();
+        const bool space = !text.isEmpty() && text.back().isSpace();
+        cursor.setPosition(block.position() + int(text.size()) - (space ? 1 : 0), mode);
+        return true;
+    }
+    if (home || end) {
+        if (row.size() == 1) {
+            return false;  // a row of one line: the base's
+        }
+        // The start of the row's first line, or the end of its last one as the base finds it.
+        QTextCursor there = cursor;
+        const Part& part = home ? row.front() : row.back();
+        there.setPosition(part.block.position() + part.text().textStart());
+        there.movePosition(home ? QTextCursor::StartOfLine : QTextCursor::EndOfLine);
+        cursor.setPosition(there.position(), mode);
+        return true;
+    }
+    const std::vector<Part> target = rowNextTo(layout, row, down);
+    if (row.size() == 1 && target.size() <= 1) {
+        return false;  // from a row of one line to another (or none): the base's
+    }
+    const qreal x = verticalX(cursor);
+    if (target.empty()) {
+        // No row there: as the base does, a selection goes on to the document's end, and the
+        // caret stays.
+        if (select) {
+            cursor.movePosition(down ? QTextCursor::End : QTextCursor::Start, mode);
+        }
+        return true;
+    }
+    // The part of the row under the x: a later part starts where the one before it ends.
+    const Part* under = &target.front();
+    for (const Part& part : target) {
+        if (part.text().x() <= x) {
+            under = &part;
+        }
+    }
+    const QTextLine text = under->text();
+    cursor.setPosition(under->block.position() + text.xToCursor(x), mode);
+    movedVertically(cursor, x);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class ParagraphLayout;
 class QKeyEvent;
 class QTextDocument;
 
@@ -40,8 +41,16 @@ public:
     // x (as far as the rows shown allow: a piece after the first shows its characters from the
     // left edge). True when it was one of them.
     bool verticalKey(QTextCursor& cursor, QKeyEvent* event);
+    // Home, End, Up and Down while lines wrap, on the rows shown: a row may run on from one
+    // piece into the next (see ParagraphLayout). True when it was one of them and it had to be
+    // taken here.
+    bool rowKey(QTextCursor& cursor, QKeyEvent* event, const ParagraphLayout& layout);
 
 private:
+    // The x kept since the last vertical move, else the caret's own, unrounded as the base
+    // keeps it; and what a vertical move leaves.
+    qreal verticalX(const QTextCursor& cursor) const;
+    void movedVertically(QTextCursor& cursor, qreal x);
     // A contiguous range of the document, shown in the twin from twin on.
     struct Run {
         int qt = 0;

@@ -4,8 +4,14 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
+#include <cmath>
+#include <vector>
+
+#include "text/LineGroups.h"
 
 namespace {
 // Lines that do not wrap get a width no view reaches.
@@ -17,6 +23,40 @@ constexpr int kLongBlock = 4096;
 // character takes some 40 bytes).
 constexpr qsizetype kShapedNearBlocks = 4096;
 constexpr qsizetype kShapedNearCharacters = 1 << 20;
+// How many pieces after a change are laid out at once (some milliseconds' worth, more than a
+// screenful); the rest follow in as many at a time.
+constexpr int kRunOnPieces = 48;
+// See ParagraphLayout::breakBefore.
+constexpr int kAtTheBoundary = -1;
+constexpr int kNowhere = -2;
+
+// What a piece was laid out with and what it leaves the next one, kept with the block: a piece
+// laid out again, or counted, need not lay out the pieces before it.
+}  // namespace
+
+struct ParagraphLayout::Seam : QTextBlockUserData {
+    int generation = -1;
+    // Where the row before left room for its first line (-1: nowhere).
+    qreal asked = -1;
+    // Where its first line starts: asked, or -1 where it starts a row of its own.
+    qreal entry = -1;
+    // Where the next piece may go on with its last row (-1: it may not).
+    qreal exit = -1;
+    int lines = 0;
+    // Where its last row ends early, to leave the next piece's first word a row of its own.
+    int cut = -1;
+};
+
+namespace {
+ParagraphLayout::Seam* seamOf(const QTextBlock& block) {
+    return dynamic_cast<ParagraphLayout::Seam*>(block.userData());
+}
+
+bool leftToRight(const QTextBlock& block) {
+    return block.textDirection() == Qt::LeftToRight &&
+           (QStyle::visualAlignment(Qt::LeftToRight, block.blockFormat().alignment()) &
+            Qt::AlignLeft);
+}
 }  // namespace
 
 ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
@@ -43,9 +83,299 @@ QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
     } else {
         keepShapedWhileNear(block);
     }
+    if (rowsRunOn() && (mayRunOn(block) || mayRunOn(block.next()))) {
+        runOn(block);
+        if (mayRunOn(block.next())) {
+            // Whether its last row is the next piece's first, and where that row ends.
+            runOn(block.next());
+        }
+        QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+        QTextLayout* layout = block.layout();
+        if (block.lineCount() < layout->lineCount()) {
+            // Its last row is counted, and hit, in the next piece.
+            rect.setBottom(layout->lineAt(layout->lineCount() - 1).y());
+        }
+        return rect;
+    }
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
     align(block);
     return rect;
+}
+
+bool ParagraphLayout::rowsRunOn() const {
+    return viewWidth_ > 0 && document()->defaultTextOption().wrapMode() != QTextOption::NoWrap &&
+           pieces().count() > 0;
+}
+
+bool ParagraphLayout::mayRunOn(const QTextBlock& block) const {
+    return paragraphs::continues(block) && leftToRight(block) && leftToRight(block.previous()) &&
+           linegroups::groupSize(block.previous()) == 1;
+}
+
+bool ParagraphLayout::continuesRow(const QTextBlock& block) const {
+    if (!rowsRunOn() || !mayRunOn(block)) {
+        return false;
+    }
+    blockBoundingRect(block);
+    const Seam* seam = seamOf(block);
+    return seam && seam->entry >= 0;
+}
+
+qreal ParagraphLayout::exitOf(const QTextBlock& block) const {
+    // Back to a piece whose rows are known (or the paragraph's start), then forward.
+    std::vector<QTextBlock> unknown;
+    for (QTextBlock at = block; at.isValid(); at = at.previous()) {
+        const Seam* seam = seamOf(at);
+        if (seam && seam->generation == generation_) {
+            break;
+        }
+        unknown.push_back(at);
+        if (!mayRunOn(at)) {
+            break;
+        }
+    }
+    for (auto it = unknown.rbegin(); it != unknown.rend(); ++it) {
+        const bool laid = it->layout()->lineCount() > 0;
+        runOn(*it);
+        if (!laid && *it != block) {
+            it->layout()->clearLayout();  // laid out for its seam only
+        }
+    }
+    const Seam* seam = seamOf(block);
+    return seam ? seam->exit : -1;
+}
+
+bool ParagraphLayout::layLines(const QTextBlock& block, qreal entry, int cut, bool anyBreak) const {
+    QTextLayout* layout = block.layout();
+    layout->setTextOption(document()->defaultTextOption());
+    const qreal margin = document()->documentMargin();
+    const qreal right = viewWidth_ - margin;
+    qreal y = 0;
+    bool fits = true;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        const bool first = line.lineNumber() == 0 && entry >= 0;
+        const qreal width = right - (first ? entry : margin);
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        if (cut > line.textStart() && cut < line.textStart() + line.textLength()) {
+            line.setNumColumns(cut - line.textStart(), width);
+        }
+        line.setPosition(QPointF(first ? entry : margin, y));
+        y += line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0);
+        if (first) {
+            // A first line wider than the room left (a character that does not fit), or one
+            // that Qt broke where no line may break (a word longer than the room), goes
+            // elsewhere; see runOn.
+            const int end = line.textLength();
+            const QString text = block.text();
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+            breaks.setPosition(end);
+            fits = line.naturalTextWidth() <= width + 0.5 &&
+                   (anyBreak || end >= text.size() || breaks.isAtBoundary());
+            if (!fits) {
+                break;
+            }
+        }
+    }
+    layout->endLayout();
+    return fits;
+}
+
+bool ParagraphLayout::layPiece(const QTextBlock& block, Seam* seam, qreal entry,
+                               bool anyBreak) const {
+    if (!layLines(block, entry, seam->cut, anyBreak)) {
+        return false;
+    }
+    const QTextLayout* layout = block.layout();
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const qreal exit = last.cursorToX(block.length() - 1);
+    const qreal exitBefore = seam->exit;
+    seam->entry = entry;
+    seam->lines = layout->lineCount();
+    // A row runs on across two pieces at most.
+    seam->exit = (last.lineNumber() == 0 && entry >= 0) ||
+                         exit >= viewWidth_ - 1 - document()->documentMargin()
+                     ? -1
+                     : exit;
+    if (seam->exit != exitBefore) {
+        // The next piece was laid out for another row: laid out again when asked about (its
+        // lines let go, so that nothing uses them meanwhile), and so on down the paragraph.
+        const QTextBlock next = block.next();
+        if (Seam* after = seamOf(next); after && mayRunOn(next)) {
+            after->generation = -1;
+            next.layout()->clearLayout();
+        }
+    }
+    return true;
+}
+
+int ParagraphLayout::breakBefore(const QTextBlock& block) const {
+    // The last line of the piece before and the start of this one, as one text.
+    const QTextBlock before = block.previous();
+    const QTextLayout* layout = before.layout();
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const QString tail = before.text().mid(last.textStart());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, tail + block.text().left(64));
+    breaks.setPosition(int(tail.size()));
+    if (breaks.isAtBoundary()) {
+        return kAtTheBoundary;
+    }
+    const qsizetype at = breaks.toPreviousBoundary();
+    return at > 0 ? last.textStart() + int(at) : kNowhere;
+}
+
+void ParagraphLayout::runOn(const QTextBlock& block) const {
+    QTextLayout* layout = block.layout();
+    const bool may = mayRunOn(block);
+    qreal asked = may ? exitOf(block.previous()) : -1;
+    Seam* seam = seamOf(block);
+    const bool laid = layout->lineCount() > 0;
+    const bool known = seam && seam->generation == generation_ && seam->asked == asked;
+    const QTextBlock previous = block.previous();
+    Seam* before = may ? seamOf(previous) : nullptr;
+    if (!(known && laid && (seam->entry < 0 || layout->lineAt(0).x() == seam->entry))) {
+        lay(block, seam, asked, before);
+    }
+    if (seam) {
+        // (The base counts every line of a block it lays out itself.)
+        setRows(block, seam->lines - (nextRunsOn(block, seam->exit) ? 1 : 0));
+        if (before) {
+            setRows(previous, before->lines - (seam->entry >= 0 ? 1 : 0));
+        }
+    }
+}
+
+void ParagraphLayout::lay(const QTextBlock& block, Seam*& seam, qreal asked, Seam* before) const {
+    const bool known = seam && seam->generation == generation_ && seam->asked == asked;
+    const QTextBlock previous = block.previous();
+    if (!seam) {
+        if (block.userData()) {
+            return;  // a group's
+        }
+        seam = new Seam;
+        const_cast<QTextBlock&>(block).setUserData(seam);
+    }
+    if (known) {
+        layPiece(block, seam, seam->entry, true);  // as it was decided
+    } else {
+        seam->cut = -1;  // the next piece decides it anew
+        if (before && before->cut >= 0) {
+            // The piece before ended its last row early to give this one's first word a row
+            // of its own: without, in case the word fits after it now.
+            before->cut = -1;
+            layPiece(previous, before, before->entry, true);
+            asked = before->exit;
+        }
+        bool placed = asked >= 0 && layPiece(block, seam, asked, false);
+        if (!placed && asked >= 0) {
+            // The first word does not fit the room: in one block the row would end where a
+            // line may break before it, and the word go on to the next row.
+            const int at = breakBefore(block);
+            if (at >= 0) {
+                before->cut = at;
+                layPiece(previous, before, before->entry, true);
+                asked = before->exit;
+                placed = asked >= 0 && layPiece(block, seam, asked, true);
+                if (!placed) {
+                    before->cut = -1;
+                    layPiece(previous, before, before->entry, true);
+                    asked = before->exit;
+                }
+            } else if (at == kNowhere) {
+                // No place to break in the row: a word longer than the row, broken anywhere.
+                placed = layPiece(block, seam, asked, true);
+            }
+        }
+        if (!placed) {
+            layPiece(block, seam, -1, true);
+        }
+        seam->asked = asked;
+    }
+    seam->generation = generation_;
+}
+
+bool ParagraphLayout::nextRunsOn(const QTextBlock& block, qreal exit) const {
+    const Seam* next = seamOf(block.next());
+    return exit >= 0 && next && next->generation == generation_ && next->asked == exit &&
+           next->entry >= 0 && mayRunOn(block.next());
+}
+
+void ParagraphLayout::setRows(const QTextBlock& block, int rows) const {
+    if (block.lineCount() == rows) {
+        return;
+    }
+    const_cast<QTextBlock&>(block).setLineCount(rows);
+    // The view hears of the new size once, after whatever asked about the block (a repaint,
+    // the caret): the base would tell it at once.
+    if (!sizeChangeQueued_) {
+        sizeChangeQueued_ = true;
+        QMetaObject::invokeMethod(
+            const_cast<ParagraphLayout*>(this),
+            [this] {
+                sizeChangeQueued_ = false;
+                emit const_cast<ParagraphLayout*>(this)->documentSizeChanged(documentSize());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ParagraphLayout::runOnAfter(const QTextBlock& changed, qreal exitBefore, int changedTo) {
+    const int rowsBefore = document()->lineCount();
+    bool ranOn = false;
+    QTextBlock block = changed;
+    for (int laidOut = 0; mayRunOn(block.next()); ++laidOut) {
+        const qreal exit = exitOf(block);
+        const QTextBlock next = block.next();
+        Seam* seam = seamOf(next);
+        if (next.position() > changedTo && exit == exitBefore && seam &&
+            seam->generation == generation_ && seam->asked == exit) {
+            break;  // the rows after it are as they were
+        }
+        if (laidOut == kRunOnPieces) {
+            QTextCursor from(document());
+            from.setPosition(block.position());
+            runOnFrom_.append({from, exitBefore});
+            if (!runOnQueued_) {
+                runOnQueued_ = true;
+                QTimer::singleShot(0, this, &ParagraphLayout::runOnLater);
+            }
+            break;
+        }
+        exitBefore = seam ? seam->exit : -2;
+        if (seam) {
+            seam->generation = -1;
+        }
+        const bool laid = next.layout()->lineCount() > 0;
+        runOn(next);
+        if (!laid) {
+            next.layout()->clearLayout();
+        }
+        ranOn = true;
+        block = next;
+    }
+    if (document()->lineCount() != rowsBefore) {
+        emit documentSizeChanged(documentSize());
+    }
+    if (ranOn) {
+        emit update();
+        emit rowsRanOn();
+    }
+}
+
+void ParagraphLayout::runOnLater() {
+    runOnQueued_ = false;
+    if (runOnFrom_.isEmpty()) {
+        return;
+    }
+    const auto [from, exitBefore] = runOnFrom_.takeFirst();
+    if (rowsRunOn()) {
+        runOnAfter(from.block(), exitBefore, -1);
+    }
+    if (!runOnFrom_.isEmpty() && !runOnQueued_) {
+        runOnQueued_ = true;
+        QTimer::singleShot(0, this, &ParagraphLayout::runOnLater);
+    }
 }
 
 void ParagraphLayout::keepShapedWhileNear(const QTextBlock& block) const {
@@ -134,9 +464,33 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
             start += added - removed;
         }
     }
+    // The pieces of the change are laid out anew; the rows of those after them may run on
+    // differently.
+    // The pieces of the change and the one after it are laid out anew; the rows of those
+    // after them may run on differently.
+    const bool runsOn = rowsRunOn();
+    if (runsOn) {
+        const QTextBlock after = document()->findBlock(from + added).next();
+        for (QTextBlock block = document()->findBlock(from); block.isValid() && block != after;
+             block = block.next()) {
+            if (Seam* seam = seamOf(block)) {
+                seam->generation = -1;
+            }
+        }
+        if (Seam* seam = seamOf(after)) {
+            seam->generation = -1;
+        }
+    }
     inChange_ = true;
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
     inChange_ = false;
+    if (runsOn) {
+        QTextBlock first = document()->findBlock(from);
+        if (mayRunOn(first)) {
+            first = first.previous();  // whose count depends on the first's row
+        }
+        runOnAfter(first, -2, document()->findBlock(from + added).next().position());
+    }
     if (!allRowsStale_) {
         staleRanges_.append({from, from + added});
     }
@@ -174,6 +528,8 @@ void ParagraphLayout::countGroupRows(int from, int to, bool announce) const {
 }
 
 void ParagraphLayout::invalidateRows() {
+    ++generation_;
+    runOnFrom_.clear();  // every piece is laid out anew as it is asked about
     allRowsStale_ = true;
     staleRanges_.clear();
 }
@@ -226,6 +582,14 @@ int ParagraphLayout::rowsIfEachLineFits(const QTextBlock& block) const {
 
 void ParagraphLayout::countRows(const QTextBlock& block) const {
     QTextLayout* layout = block.layout();
+    if (rowsRunOn() && (mayRunOn(block) || mayRunOn(block.next()))) {
+        const bool laid = layout->lineCount() > 0;
+        runOn(block);
+        if (!laid) {
+            layout->clearLayout();
+        }
+        return;
+    }
     if (layout->lineCount() > 0) {
         return;  // laid out at the current width, and its count set with it
     }
@@ -275,7 +639,7 @@ int ParagraphLayout::rowOf(int position) const {
     if (!block.isValid()) {
         return std::max(0, document()->lineCount() - 1);
     }
-    ensureBlockLayout(block);
+    blockBoundingRect(block);
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
     return block.firstLineNumber() + std::max(0, line.isValid() ? line.lineNumber() : 0);
 }

@@ -19,6 +19,11 @@
 // (QTextBlock::lineCount), so QTextBlock::firstLineNumber() gives the rows before a block in
 // O(log n) once the counts are exact. A count goes stale when the block changes or the width
 // does; stale counts are made exact on demand, laying out only the blocks concerned.
+//
+// While lines wrap, the rows of a long paragraph run on across its pieces as they would in one
+// block: a piece's first line starts where the last line of the piece before it ends, on the
+// same row, when it breaks there where a line may break. That row is counted (and hit by the
+// view) in the later piece; the earlier piece's last line lies below its own rectangle.
 class ParagraphLayout : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -48,10 +53,53 @@ public:
     const paragraphs::Index& pieces() const;
     const linegroups::Index& groups() const;
 
+    // Whether the block's first line goes on with the last row of the block before it.
+    bool continuesRow(const QTextBlock& block) const;
+    // Whether the pieces after the latest changes are laid out as the changes left them (the
+    // rest follows from the event loop, a few pieces at a time).
+    bool settled() const { return runOnFrom_.isEmpty(); }
+
+signals:
+    // Pieces were laid out again after a change before them (their rows ran on differently).
+    void rowsRanOn();
+
 protected:
     void documentChanged(int from, int removed, int added) override;
 
 private:
+    // Whether rows may run on into the block from the block before it.
+    bool mayRunOn(const QTextBlock& block) const;
+    bool rowsRunOn() const;
+    // Where the row of the block's last line leaves room for the next piece (-1: none), laying
+    // out the pieces before it whose rows are not known.
+    qreal exitOf(const QTextBlock& block) const;
+    // Lays the block out with its first line where the row before leaves room (if it may run
+    // on), and sets its row count and the one of the block before it.
+    void runOn(const QTextBlock& block) const;
+
+public:
+    // What a piece was laid out with, kept with its block.
+    struct Seam;
+
+private:
+    // Lays out the block's lines, the first at entry (-1: a row of its own), the one that holds
+    // cut ending there; false when the first line does not fit at entry (or, unless anyBreak,
+    // breaks where no line may).
+    bool layLines(const QTextBlock& block, qreal entry, int cut, bool anyBreak) const;
+    // The laying out of runOn; seam is made if there is none.
+    void lay(const QTextBlock& block, Seam*& seam, qreal asked, Seam* before) const;
+    // The same, and notes what it did in the seam.
+    bool layPiece(const QTextBlock& block, Seam* seam, qreal entry, bool anyBreak) const;
+    // Where the row before the block would break in one block if the block's first word went
+    // on to the next row: at the boundary, nowhere, or at this position in the block before.
+    int breakBefore(const QTextBlock& block) const;
+    bool nextRunsOn(const QTextBlock& block, qreal exit) const;
+    void setRows(const QTextBlock& block, int rows) const;
+    // After a change: the pieces after it whose first row changes with it, a few at a time.
+    // (Until the position changedTo every piece is laid out again, whatever its seam says.)
+    void runOnAfter(const QTextBlock& block, qreal exitBefore, int changedTo);
+    void runOnLater();
+
     void align(const QTextBlock& block) const;
     void countStaleRows() const;
     void countRows(const QTextBlock& block) const;
@@ -76,6 +124,13 @@ private:
     mutable QFont measuredFont_;
     mutable QHash<int, Face> faces_;
     mutable bool allRowsStale_ = true;
+    // Pieces laid out at another width (or wrapping otherwise) have an older generation.
+    int generation_ = 0;
+    // The next pieces to lay out again after changes, where a change laid out as many as it
+    // lays at once, and the exit their piece before had.
+    QList<std::pair<QTextCursor, qreal>> runOnFrom_;
+    bool runOnQueued_ = false;
+    mutable bool sizeChangeQueued_ = false;
     bool inChange_ = false;
     // Document ranges whose blocks have stale counts.
     mutable QList<std::pair<int, int>> staleRanges_;

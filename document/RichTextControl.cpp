@@ -67,6 +67,8 @@ RichTextControl::RichTextControl(QWidget* parent, const TextStore::Sizes& sizes)
             [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this,
+            &RichTextControl::fitScrollRange);
     pageKeys_ = new PageKeys(this, [this] { return createMimeDataFromSelection(); });
     // The base pages the view for a click beside the slider of its own bar only.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, pageKeys_, &PageKeys::pageView);
@@ -93,6 +95,11 @@ void RichTextControl::attachDocument(QTextDocument* document) {
     }
     layout()->setViewWidth(viewport()->width());
     layout()->keepShaped(textCursor().block());
+    // After the base's own range, which it sets when the size changes.
+    connect(layout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &RichTextControl::fitScrollRange, Qt::UniqueConnection);
+    connect(layout(), &ParagraphLayout::rowsRanOn, this, &RichTextControl::fitScrollRange,
+            Qt::UniqueConnection);
     changes_.follow(document);
 }
 
@@ -348,7 +355,7 @@ void RichTextControl::resizeEvent(QResizeEvent* event) {
 void RichTextControl::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleClicked_.start();
     doubleClickedAt_ = event->position().toPoint();
-    const int at = cursorForPosition(event->position().toPoint()).position();
+    const int at = positionAt(event->position().toPoint());
     QPlainTextEdit::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton || !holdsLinesOtherwise()) {
         return;
@@ -367,8 +374,11 @@ void RichTextControl::mousePressEvent(QMouseEvent* event) {
         (event->position().toPoint() - doubleClickedAt_).manhattanLength() <
             QGuiApplication::styleHints()->startDragDistance();
     // Where the pointer is before the base selects: the view may scroll to the selection's end.
-    const int at = cursorForPosition(event->position().toPoint()).position();
+    const int at = positionAt(event->position().toPoint());
     QPlainTextEdit::mousePressEvent(event);
+    if (!triple && event->button() == Qt::LeftButton) {
+        followPointer(event->position().toPoint(), event->modifiers() & Qt::ShiftModifier);
+    }
     if (!triple || !holdsLinesOtherwise()) {
         return;
     }
@@ -448,11 +458,13 @@ void RichTextControl::keyPressEvent(QKeyEvent* event) {
     if (holdsLinesOtherwise()) {
         QTextCursor cursor = textCursor();
         const int anchor = cursor.anchor();
-        // Without wrapping a line is one row for the keys, whatever pieces show it.
-        const bool lines = !wraps() && layout()->pieces().count() > 0;
+        // Without wrapping a line is one row for the keys, whatever pieces show it; while they
+        // wrap, rows run on across pieces.
+        const bool pieces = layout()->pieces().count() > 0;
         if (lineKeys_->wordKey(cursor, event, !Locked()) ||
-            (lines &&
-             (LineKeys::lineEndKey(cursor, event) || lineKeys_->verticalKey(cursor, event)))) {
+            (pieces && !wraps() &&
+             (LineKeys::lineEndKey(cursor, event) || lineKeys_->verticalKey(cursor, event))) ||
+            (pieces && wraps() && lineKeys_->rowKey(cursor, event, *layout()))) {
             setTextCursor(cursor);
             ensureCursorVisible();
             if (cursor.anchor() == anchor && cursor.hasSelection()) {

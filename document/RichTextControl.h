@@ -193,8 +193,20 @@ protected:
     // the whole block).
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // While lines wrap, a row that runs on across two pieces of a long paragraph is hit and
+    // painted as one (RichTextRows.cpp): the base knows a row of one block only.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The document position at the point of the viewport, as the base finds it, but on the
+    // part of a row that the piece before the row's own block holds.
+    int positionAt(const QPoint& point) const;
+    // After the base took a press or a move of the mouse: the caret where positionAt puts it.
+    void followPointer(const QPoint& point, bool extend);
+    // The base takes the rows of the last screenful from the blocks' layouts, where a row that
+    // runs on counts twice: the scroll bar's range as far as the last row, counted once.
+    void fitScrollRange();
     // Shows the document in the control and follows its changes.
     void attachDocument(QTextDocument* document);
     // Where a reading builds its document, and shows it between the pieces of a large file.

@@ -9,17 +9,21 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <numeric>
 
 #include "../support/Bytes.h"
 #include "../support/TestHome.h"
+#include "document/ParagraphLayout.h"
 #include "document/RichTextControl.h"
 #include "text/LineGroups.h"
 #include "text/Paragraphs.h"
+#include "text/Positions.h"
 #include "text/TextStore.h"
 
 namespace {
@@ -78,13 +82,15 @@ QByteArray joined(const QStringList& lines, const QList<QByteArray>& endings,
 
 // The control's caret and anchor as a plain editor counts them: one character a break.
 int plainOffset(const RichTextControl& control, int qtPosition) {
-    const int program = control.toProgramPosition(qtPosition);
-    return program - control.LineFromPosition(program);
+    // (The line of the position, not its row: lines may wrap.)
+    return control.toProgramPosition(qtPosition) -
+           positions::paragraphOf(*control.document(), qtPosition);
 }
 
 class Twins {
 public:
-    Twins(const Fixture& fixture, const QString& folder)
+    // wrapped: both wrap their lines at their width (the RTF's bold run in both).
+    Twins(const Fixture& fixture, const QString& folder, bool wrapped = false)
         : lines(fixture.lines.join(u'\n')), control(nullptr, fixture.sizes) {
         path = folder + (fixture.bytes.isEmpty() ? "/file.rtf" : "/file.txt");
         if (fixture.bytes.isEmpty()) {
@@ -99,8 +105,20 @@ public:
             writeBytes(path, fixture.bytes);
             QVERIFY(control.FillFromFile(path, 1).ok);
         }
-        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain.setLineWrapMode(wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         plain.setPlainText(lines);
+        if (wrapped) {
+            control.SetRightMargin(0);
+            if (fixture.bytes.isEmpty()) {
+                QTextCursor bold(plain.document());
+                bold.setPosition(plainOffset(control, control.toQtPosition(3)));
+                bold.setPosition(plainOffset(control, control.toQtPosition(43)),
+                                 QTextCursor::KeepAnchor);
+                QTextCharFormat format;
+                format.setFontWeight(QFont::Bold);
+                bold.mergeCharFormat(format);
+            }
+        }
         for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&control), &plain}) {
             view->setFont(control.font());
             view->document()->setDocumentMargin(control.document()->documentMargin());
@@ -226,6 +244,32 @@ void press(QWidget* view, const Key& key) {
     QTest::sendKeyEvent(QTest::KeyAction::Click, view, Qt::Key(key.key), text, key.modifiers);
 }
 
+// Whether the two views show the same: their text may lie a pixel apart vertically (the plain
+// editor scrolls within one block by lines of fractional height, the control to a block's top).
+bool looksAlike(QPlainTextEdit& one, QPlainTextEdit& other) {
+    const QImage a = one.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    qsizetype fewest = a.width() * a.height();
+    for (int dy : {-1, 0, 1}) {
+        qsizetype differ = 0;
+        for (int y = 1; y + 1 < a.height(); ++y) {
+            const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y + dy));
+            differ += std::inner_product(left, left + a.width(), right, qsizetype(0), std::plus<>(),
+                                         std::not_equal_to<>());
+        }
+        fewest = std::min(fewest, differ);
+    }
+    if (fewest > 64) {
+        qWarning() << "pixels that differ:" << fewest;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 Q_DECLARE_METATYPE(Fixture)
 
@@ -246,6 +290,8 @@ private slots:
     void ownLineSeparatorThroughTheClipboard();
     void accessibleTextAtBoundaries_data() { keysAtBoundaries_data(); }
     void accessibleTextAtBoundaries();
+    void wrappedRowsRunAcrossPieces_data();
+    void wrappedRowsRunAcrossPieces();
 
 private:
     QTemporaryDir dir_;
@@ -548,3 +594,161 @@ void TestLikePlain::accessibleTextAtBoundaries() {
 
 ZEPHALT_TEST_MAIN(TestLikePlain)
 #include "tst_likeplain.moc"
+
+void TestLikePlain::wrappedRowsRunAcrossPieces_data() {
+    QTest::addColumn<Fixture>("fixture");
+    QStringList code{QStringLiteral("<script>"), codeLine(), QStringLiteral("</script>")};
+    QTest::newRow("long code line") << Fixture{code, joined(code, {"\n"})};
+    QStringList prose{QStringLiteral("前の行"), proseLine(), QStringLiteral("後の行")};
+    QTest::newRow("long Japanese line") << Fixture{prose, joined(prose, {"\r\n"}, "Shift_JIS")};
+    QString words;
+    for (int i = 0; words.size() < 12000; ++i) {
+        words += QStringLiteral("The quick brown fox %1 jumps over the lazy dog. ").arg(i);
+    }
+    QStringList english{QStringLiteral("first"), words, QStringLiteral("last")};
+    QTest::newRow("long English line") << Fixture{english, joined(english, {"\n"})};
+    QStringList rich{QStringLiteral("rich text"), codeLine(), QStringLiteral("last words")};
+    QTest::newRow("RTF, a long paragraph") << Fixture{rich, {}};
+    // Pieces of 150 characters: two or three rows each, a boundary on every other row.
+    constexpr TextSizes kMedium{3, 16, 400, 150};
+    QTest::newRow("medium pieces, code") << Fixture{code, joined(code, {"\n"}), kMedium};
+    QTest::newRow("medium pieces, Japanese")
+        << Fixture{prose, joined(prose, {"\n"}, "EUC-JP"), kMedium};
+    QTest::newRow("medium pieces, English") << Fixture{english, joined(english, {"\n"}), kMedium};
+}
+
+void TestLikePlain::wrappedRowsRunAcrossPieces() {
+    // While lines wrap, a long line's rows are as wide as the window, as in the plain editor,
+    // wherever its pieces end: every character on the same row at the same x, the same rows
+    // counted, the same keys, clicks, painting and scrolling.
+    QFETCH(Fixture, fixture);
+    Twins twins(fixture, dir_.path(), true);
+    RichTextControl& control = twins.control;
+    QPlainTextEdit& plain = twins.plain;
+    auto* layout = static_cast<ParagraphLayout*>(control.document()->documentLayout());
+    QAbstractTextDocumentLayout* plainLayout = plain.document()->documentLayout();
+    for (int width : {700, 517}) {
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+            view->resize(width, 400);
+            view->clearFocus();
+        }
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral(" (width %1)").arg(width);
+
+        // Rows and x of every character, as laid out fresh and after the edits below.
+        const auto sameRows = [&](const QString& when) {
+            for (QTextBlock block = plain.document()->begin(); block.isValid();
+                 block = block.next()) {
+                plainLayout->blockBoundingRect(block);
+            }
+            for (QTextBlock block = plain.document()->begin(); block.isValid();
+                 block = block.next()) {
+                for (int i = 0; i < block.length(); ++i) {
+                    const QTextLine line = block.layout()->lineForTextPosition(i);
+                    const int program = block.position() + i + block.blockNumber();
+                    const int q = control.toQtPosition(program);
+                    const QTextBlock ours = control.document()->findBlock(q);
+                    layout->blockBoundingRect(ours);
+                    const QTextLine mine = ours.layout()->lineForTextPosition(q - ours.position());
+                    const int row = block.firstLineNumber() + line.lineNumber();
+                    const qreal x = line.cursorToX(i);
+                    const qreal myX = mine.cursorToX(q - ours.position());
+                    if (control.LineFromPosition(program) != row || std::abs(myX - x) > 1) {
+                        qWarning().noquote()
+                            << QStringLiteral(
+                                   "line %1 character %2: row %3 x %4, plain row %5 "
+                                   "x %6")
+                                   .arg(block.blockNumber())
+                                   .arg(i)
+                                   .arg(control.LineFromPosition(program))
+                                   .arg(myX)
+                                   .arg(row)
+                                   .arg(x)
+                            << when << at;
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        QVERIFY(sameRows(QStringLiteral("laid out")));
+        QList<QTextBlock> running;
+        for (QTextBlock block = control.document()->begin(); block.isValid();
+             block = block.next()) {
+            if (layout->continuesRow(block)) {
+                running << block;
+            }
+        }
+        QVERIFY2(!running.isEmpty(), qPrintable(at));
+
+        // The keys at the boundaries, vertical ones too.
+        for (int boundary : twins.boundaries()) {
+            for (const Key& key : kKeys) {
+                twins.place(boundary);
+                press(&control, key);
+                press(&plain, key);
+                // (After an edit the rows of the pieces after the first few follow from the
+                // event loop.)
+                QTRY_VERIFY(layout->settled());
+                QVERIFY2(twins.same(QStringLiteral("%1 at %2").arg(key.name).arg(boundary) + at),
+                         key.name);
+                if (twins.text() != twins.lines) {
+                    control.EditUndo();
+                    plain.undo();
+                    QCOMPARE(twins.text(), twins.lines);
+                    QTRY_VERIFY(layout->settled());
+                }
+            }
+        }
+        QVERIFY(sameRows(QStringLiteral("after the keys, their edits undone")));
+
+        // A click either side of where a row runs on into the next piece, and a drag across.
+        for (const QTextBlock& block : running.mid(0, 3)) {
+            const int start = block.position();
+            const QTextLine last =
+                block.previous().layout()->lineAt(block.previous().layout()->lineCount() - 1);
+            const int rowStart = block.previous().position() + last.textStart();
+            QTextCursor cursor = control.textCursor();
+            cursor.setPosition(start + 2);
+            control.setTextCursor(cursor);
+            control.ensureCursorVisible();
+            for (int q : {rowStart + 1, start - 2, start + 2}) {
+                cursor.setPosition(q);
+                const QPoint point = control.cursorRect(cursor).center();
+                QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, point);
+                QCOMPARE(control.textCursor().position(), q);
+            }
+            cursor.setPosition(rowStart + 1);
+            const QPoint from = control.cursorRect(cursor).center();
+            cursor.setPosition(start + 3);
+            const QPoint to = control.cursorRect(cursor).center();
+            QTest::mousePress(control.viewport(), Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, control.viewport()->mapToGlobal(to),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(control.viewport(), &move);
+            QTest::mouseRelease(control.viewport(), Qt::LeftButton, {}, to);
+            QCOMPARE(control.textCursor().anchor(), rowStart + 1);
+            QCOMPARE(control.textCursor().position(), start + 3);
+            QTest::qWait(QApplication::doubleClickInterval() + 10);
+        }
+
+        // Painted alike with such a row at the top of the view, the caret hidden.
+        const int row = control.LineFromPosition(control.toProgramPosition(running[0].position()));
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+            view->moveCursor(QTextCursor::Start);
+            view->clearFocus();
+            view->verticalScrollBar()->setValue(row);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(control.verticalScrollBar()->value(), plain.verticalScrollBar()->value());
+        QVERIFY2(looksAlike(control, plain), qPrintable(at));
+
+        // Scrolled to the end: the same last row at the bottom.
+        QTRY_COMPARE(control.verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(looksAlike(control, plain), qPrintable(QStringLiteral("at the end") + at));
+    }
+}

@@ -36,12 +36,23 @@ QString manyLines(int count) {
 
 // The rows every block needs at the control's width, laid out apart from the control.
 int rowsAtWidth(const RichTextControl& control) {
+    // The rows of each line laid out whole, as one block (its pieces joined).
     const QTextDocument* document = control.document();
     const qreal width = control.viewport()->width() - 2 * document->documentMargin();
     int rows = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), document->defaultFont());
-        layout.setFormats(block.textFormats());
+        QString text = block.text();
+        QList<QTextLayout::FormatRange> formats = block.textFormats();
+        while (paragraphs::continues(block.next())) {
+            block = block.next();
+            for (QTextLayout::FormatRange range : block.textFormats()) {
+                range.start += int(text.size());
+                formats << range;
+            }
+            text += block.text();
+        }
+        QTextLayout layout(text, document->defaultFont());
+        layout.setFormats(formats);
         layout.setTextOption(document->defaultTextOption());
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -899,14 +910,11 @@ void TestRichTextControl::wrappedLongParagraphCountsRows() {
     QCOMPARE(control.LineFromPosition(end), 1);
     control.SetRightMargin(0);
     QApplication::processEvents();
-    // Every row of every piece counts; a piece's first row follows the last row of the one
-    // before.
+    // The rows of the line as if it were one block: they run on across its pieces (every
+    // character's row is compared with a plain editor's in tst_likeplain).
     const int rows = rowsAtWidth(control);
     QVERIFY(rows > control.document()->blockCount());
     QCOMPARE(control.LineFromPosition(end), rows - 1);
-    const QTextBlock piece = control.document()->begin().next().next();
-    const int boundary = control.toProgramPosition(piece.position());
-    QCOMPARE(control.LineFromPosition(boundary + 1) - control.LineFromPosition(boundary - 1), 1);
     control.SetRightMargin(RichTextControl::kNoWrapMargin);
     QCOMPARE(control.LineFromPosition(end), 1);
 }

@@ -1,0 +1,120 @@
+// The rows of a long paragraph that run on across two of its pieces while lines wrap (see
+// ParagraphLayout): such a row is the last line of one piece and the first line of the next,
+// counted in the next. The base hits a point in the block whose rectangle holds it, so the
+// row's start is found here; it paints from the top block on, so a row that the top block
+// continues has its start painted here.
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "document/ParagraphLayout.h"
+#include "document/RichTextControl.h"
+
+int RichTextControl::positionAt(const QPoint& point) const {
+    const QTextCursor hit = cursorForPosition(point);
+    if (!wraps() || hit.position() != hit.block().position() ||
+        !layout()->continuesRow(hit.block())) {
+        return hit.position();
+    }
+    // At the start of a piece whose first row runs on from the piece before: a point left of
+    // it, on that row, is on the last line of the piece before.
+    const QRect first = cursorRect(hit);
+    if (point.x() >= first.left() || point.y() < first.top() || point.y() > first.bottom()) {
+        return hit.position();
+    }
+    const QTextBlock before = hit.block().previous();
+    const QTextLayout* lines = before.layout();
+    const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+    return before.position() + last.xToCursor(point.x() - contentOffset().x());
+}
+
+void RichTextControl::followPointer(const QPoint& point, bool extend) {
+    const int at = positionAt(point);
+    if (at == cursorForPosition(point).position()) {
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(at, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+}
+
+void RichTextControl::mouseMoveEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton && wraps()) {
+        followPointer(event->position().toPoint(), true);
+    }
+}
+
+void RichTextControl::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    const QTextBlock top = firstVisibleBlock();
+    if (!wraps() || !layout()->continuesRow(top)) {
+        return;
+    }
+    const QTextBlock before = top.previous();
+    QTextLayout* lines = before.layout();
+    const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+    const QRectF row(0, contentOffset().y(), viewport()->width(), last.height());
+    if (row.bottom() <= 0) {
+        return;  // the top block's first row is above the view
+    }
+    // The last line of the piece before, where the top block's first row is, with what the
+    // base would paint on it: the selections and the caret.
+    const QPointF offset = contentOffset() - QPointF(0, last.y());
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    QList<QTextLayout::FormatRange> selections;
+    const int start = before.position();
+    const int length = before.length();
+    for (const QAbstractTextDocumentLayout::Selection& selection : context.selections) {
+        const int from = selection.cursor.selectionStart() - start;
+        const int to = selection.cursor.selectionEnd() - start;
+        if (from < length && to > 0 && to > from) {
+            QTextLayout::FormatRange range;
+            range.start = from;
+            range.length = to - from;
+            range.format = selection.format;
+            selections.append(range);
+        }
+    }
+    QPainter painter(viewport());
+    painter.setClipRect(row.intersected(QRectF(event->rect())));
+    painter.setPen(context.palette.text().color());
+    lines->draw(&painter, offset, selections, row);
+    const int caret = context.cursorPosition - start;
+    if (caret >= last.textStart() && caret < length) {
+        lines->drawCursor(&painter, offset, caret, cursorWidth());
+    }
+}
+
+void RichTextControl::fitScrollRange() {
+    if (!wraps() || layout()->pieces().count() == 0 || centerOnScroll()) {
+        return;
+    }
+    // The rows that fit above the document's end, as the base counts them, each row once.
+    const qreal room = viewport()->height() - document()->documentMargin() - 1;
+    qreal height = 0;
+    int rows = 0;
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!block.isVisible()) {
+            continue;
+        }
+        height += layout()->blockBoundingRect(block).height();
+        const int count = block.lineCount();
+        if (height > room) {
+            int line = 0;
+            while (line < count &&
+                   block.layout()->lineAt(line).naturalTextRect().top() < height - room) {
+                ++line;
+            }
+            rows += count - line;
+            break;
+        }
+        rows += count;
+    }
+    const int maximum = std::max(0, document()->lineCount() - rows);
+    if (verticalScrollBar()->maximum() != maximum) {
+        verticalScrollBar()->setMaximum(maximum);
+    }
+}
