@@ -33,6 +33,11 @@ QString sample(int megabytes) {
     return text;
 }
 
+bool writeUtf8(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
 // Events run until none is left: the repaint the key asked for is done.
 void settle() {
     QApplication::processEvents();
@@ -107,11 +112,8 @@ int main(int argc, char** argv) {
     // Read from a file, as the user opens one (its lines go in in groups).
     QTemporaryDir files;
     const QString path = files.filePath("sample.txt");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
-            return 1;
-        }
+    if (!writeUtf8(path, text)) {
+        return 1;
     }
     const double loadMs = timeMs([&] {
         editor->FillFromFile(path, 1);
@@ -164,6 +166,45 @@ int main(int argc, char** argv) {
     std::printf("word wrap on: the rows of every paragraph counted in %.0f ms\n", wrapMs);
     print("editor, wrapping", "middle",
           typeAt(editor, &main, positionAt(editor->document(), 0.52), kPresses));
+    form->TextChange = QStringLiteral("なし");
+
+    // Word wrap on in one long line, a minified script of 2 MB: its rows run on across the
+    // pieces the editor holds it in, as in one block. Its rows counted, then keys at its top,
+    // middle and end; beside it a bare QPlainTextEdit holding it in one block (fewer keys: each
+    // lays the whole line out again).
+    QString script;
+    for (int i = 0; script.size() < 2 * 1024 * 1024; ++i) {
+        script += QStringLiteral("var a%1=f(b,%1);if(a%1>2){c.push(\"値%1\")}").arg(i);
+    }
+    {
+        QPlainTextEdit bare;
+        bare.resize(1000, 700);
+        bare.show();
+        const double shownMs = timeMs([&] {
+            bare.setPlainText(script);
+            settle();
+        });
+        std::printf("bare QPlainTextEdit, a 2 MB line wrapped: shown in %.0f ms\n", shownMs);
+        for (const Where& where : kPlaces) {
+            print("bare, 2 MB line wrapped", where.name,
+                  typeAt(&bare, &bare, int(where.share * (script.size() - 1)), 5));
+        }
+    }
+    const QString scriptPath = files.filePath("script.js");
+    if (!writeUtf8(scriptPath, script)) {
+        return 1;
+    }
+    const double lineMs = timeMs([&] {
+        editor->FillFromFile(scriptPath, 1);
+        settle();
+        editor->LineFromPosition(editor->TextLength());
+    });
+    std::printf("editor, a 2 MB line wrapped: read and its rows counted in %.0f ms (%d rows)\n",
+                lineMs, editor->LineFromPosition(editor->TextLength()) + 1);
+    for (const Where& where : kPlaces) {
+        const int at = editor->toQtPosition(int(where.share * editor->TextLength()));
+        print("editor, 2 MB line wrapped", where.name, typeAt(editor, &main, at, kPresses));
+    }
     form->TextChange = QStringLiteral("なし");
     return 0;
 }

@@ -23,9 +23,9 @@ constexpr int kLongBlock = 4096;
 // character takes some 40 bytes).
 constexpr qsizetype kShapedNearBlocks = 4096;
 constexpr qsizetype kShapedNearCharacters = 1 << 20;
-// How many pieces after a change are laid out at once (some milliseconds' worth, more than a
-// screenful); the rest follow in as many at a time.
-constexpr int kRunOnPieces = 48;
+// How many pieces after a change are laid out at once, a screenful of rows or so (a piece takes
+// a quarter of a millisecond); the rest follow from the event loop, as many at a time.
+constexpr int kRunOnPieces = 16;
 // See ParagraphLayout::breakBefore.
 constexpr int kAtTheBoundary = -1;
 constexpr int kNowhere = -2;
@@ -74,6 +74,9 @@ const linegroups::Index& ParagraphLayout::groups() const {
 }
 
 QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (!block.isValid()) {
+        return QRectF();
+    }
     // Every caller (painting, the caret, hit tests) asks for a block's rectangle before it uses
     // its lines: the base lays the block out when needed, and its lines are placed here.
     if (block.length() > kLongBlock) {

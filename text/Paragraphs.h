@@ -18,7 +18,8 @@ class QTextDocument;
 // Every block after the first piece of a paragraph carries a mark in its block format. The mark
 // is part of the document, so undo, redo and copies within it keep it. The program's text, its
 // positions and its files know no pieces: a boundary between two pieces is no character of the
-// text. On screen each piece is a row of its own, as if the paragraph wrapped there.
+// text. Without wrapping each piece shows on a row of its own (the keys take the rows as one
+// line); while lines wrap, the rows run on across pieces (see ParagraphLayout).
 namespace paragraphs {
 
 // Paragraphs longer than kLong characters are cut into pieces of at most kPiece. A row costs

@@ -179,6 +179,7 @@ private slots:
     void editsAtPiecesKeepTheText();
     void longLinesRoundTripThroughFiles();
     void wrappedLongParagraphCountsRows();
+    void aLongLineOpensWhileWrapping();
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
@@ -899,6 +900,25 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(),
              QByteArray(encoder("一行目\r\n" + QString(line).insert(10000, "語") + "\r\n最後")));
+}
+
+void TestRichTextControl::aLongLineOpensWhileWrapping() {
+    // A file of one long line read while lines wrap, into a control that shows a file already:
+    // its rows are those of the line laid out whole, once it is in.
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.txt");
+    writeFile(first, QByteArray("short\nlines\n").repeated(1000));
+    const QString script = dir.filePath("script.js");
+    writeFile(script, minifiedLine().repeated(70).toUtf8());
+    RichTextControl control;
+    control.resize(600, 400);
+    control.show();
+    QVERIFY(control.FillFromFile(first, 1).ok);
+    control.SetRightMargin(0);
+    QApplication::processEvents();
+    QVERIFY(control.FillFromFile(script, 1).ok);
+    QApplication::processEvents();
+    QCOMPARE(control.LineFromPosition(control.TextLength()) + 1, rowsAtWidth(control));
 }
 
 void TestRichTextControl::wrappedLongParagraphCountsRows() {
