@@ -173,6 +173,7 @@ private slots:
     void toolWindowsTakeTheFocus();
     void pageKeysPressedTogether();
     void linesKeptAsAPlainEditorKeepsThem();
+    void aWrappedLongLineHasRowsAsWideAsTheWindow();
     void aTornSaveIsPutBackBeforeTheFileOpens();
     void openAtALineFromTheCommandLine();
     void dropAFileFromAFileManager();
@@ -463,6 +464,43 @@ void TestEndToEnd::linesKeptAsAPlainEditorKeepsThem() {
     QCOMPARE(saved.left(40), expected.left(40));
     QCOMPARE(saved.right(8), expected.right(8));
     QCOMPARE(saved.size(), expected.size());
+    QVERIFY(endsFromTheMenu(run.process, main));
+}
+
+void TestEndToEnd::aWrappedLongLineHasRowsAsWideAsTheWindow() {
+    // 右端で折り返す on, a long line of one word over and over: every row holds as many words as
+    // the next, as in a plain editor, also where the blocks the editor holds the line in meet.
+    // Each of the first rows, selected from its end to its start by keys, is copied to the end
+    // of the document, below the line (so that the line's rows stay as they are).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("words.txt"));
+    writeBytes(path, "first\n" + QByteArray("word ").repeated(20000) + "\nlast");
+    Editor run(dir.path(), {path});
+    const QString main = focusedMainWindow();
+    QVERIFY(!main.isEmpty());
+    keys({"alt+o", "Return"});
+    constexpr int kRows = 16;
+    for (int row = 0; row < kRows; ++row) {
+        keys(QStringList{"ctrl+Home"} + QStringList(row + 1, QStringLiteral("Down")) +
+             QStringList{"End", "shift+Home", "ctrl+c", "ctrl+End", "Return", "ctrl+v"});
+    }
+    saveFromTheMenu();
+    QList<QByteArray> rows;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            rows = readBytes(path).split('\n');
+            return rows.size() == 3 + kRows;
+        },
+        10000));
+    rows = rows.mid(3);
+    QVERIFY(rows[0].size() >= 20);
+    for (int row = 1; row < kRows; ++row) {
+        QVERIFY2(rows[row] == rows[0],
+                 qPrintable(QStringLiteral("row %1 holds %2 characters, the first %3")
+                                .arg(row + 1)
+                                .arg(rows[row].size())
+                                .arg(rows[0].size())));
+    }
     QVERIFY(endsFromTheMenu(run.process, main));
 }
 
