@@ -35,14 +35,16 @@ void PrintOut(Workspace& workspace) {
     int copies = form->Dialog.Copies;
     if (printer.outputFormat() == QPrinter::PdfFormat && copies > 1) {
         // A PDF file has no copy count of its own: its copies are written out, each from a new
-        // page.
+        // page (its first line only: the lines after it would take the break on too).
         QTextCursor end(&page);
         for (int copy = 1; copy < copies; ++copy) {
             end.movePosition(QTextCursor::End);
+            end.insertBlock(QTextBlockFormat());
+            QTextCursor first = end;
+            end.insertText(form->TextErea->Text());
             QTextBlockFormat fromNewPage;
             fromNewPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            end.insertBlock(fromNewPage);
-            end.insertText(form->TextErea->Text());
+            first.mergeBlockFormat(fromNewPage);
         }
         copies = 1;
     }

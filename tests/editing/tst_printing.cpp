@@ -31,6 +31,7 @@ class TestPrinting : public QObject {
     Q_OBJECT
 private slots:
     void printsTheWholeTextInTheBaseFont();
+    void copiesAndOrientation_data();
     void copiesAndOrientation();
     void longTextBreaksIntoPagesAndWraps();
     void cancelPrintsNothing();
@@ -71,18 +72,33 @@ void TestPrinting::printsTheWholeTextInTheBaseFont() {
     QVERIFY2(!fonts.contains("Bold"), qPrintable(fonts));
 }
 
+void TestPrinting::copiesAndOrientation_data() {
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two copies of a line") << 2 << 1;
+    QTest::newRow("two copies of five lines") << 2 << 5;
+    QTest::newRow("three copies of five lines") << 3 << 5;
+}
+
 void TestPrinting::copiesAndOrientation() {
+    // Each copy of a text that fits on a page takes one page of its own.
+    QFETCH(int, copies);
+    QFETCH(int, lines);
     MainFixture f;
     const QString pdf = dir.filePath("copies.pdf");
-    answerWithPdf(f, pdf, 2, true);
-    f.editor()->SetText(QStringLiteral("一枚に収まる文章"));
+    answerWithPdf(f, pdf, copies, true);
+    QStringList text;
+    for (int i = 1; i <= lines; ++i) {
+        text << QStringLiteral("一枚に収まる文章 %1").arg(i);
+    }
+    f.editor()->SetText(text.join("\r\n"));
     f.choose("PrintOut");
-    QCOMPARE(f.active()->Dialog.Copies, 2);
+    QCOMPARE(f.active()->Dialog.Copies, copies);
     QCOMPARE(f.active()->Dialog.Orientation, 2);
-    QCOMPARE(pdfInfo(pdf, "Pages"), QString("2"));
+    QCOMPARE(pdfInfo(pdf, "Pages"), QString::number(copies));
     const QStringList size = pdfInfo(pdf, "Page size").split(' ');
     QVERIFY2(size.value(0).toDouble() > size.value(2).toDouble(), qPrintable(size.join(' ')));
-    QCOMPARE(pdfText(pdf).count(QStringLiteral("一枚に収まる文章")), 2);
+    QCOMPARE(pdfText(pdf).count(QStringLiteral("一枚に収まる文章 %1").arg(lines)), copies);
 }
 
 void TestPrinting::longTextBreaksIntoPagesAndWraps() {
