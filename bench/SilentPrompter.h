@@ -11,7 +11,7 @@ public:
     QString last;
     Answer message(QWidget*, const QString& text, const QString&, Icon, Buttons buttons) override {
         last = text;
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     }
     bool openFile(QWidget*, FileRequest&) override { return false; }
     bool saveFile(QWidget*, FileRequest&) override { return false; }

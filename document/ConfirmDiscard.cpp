@@ -13,7 +13,7 @@ const QString kDiscardQuestion = QStringLiteral("変更を保存しなくて宜�
 bool AskDiscardChanges(Workspace& workspace, QWidget* parent, const QString& question) {
     Prompter& prompter = workspace.prompter();
     if (prompter.message(parent, question, kConfirmTitle, Prompter::Icon::Question,
-                         Prompter::Buttons::YesNo) == Prompter::Answer::Yes) {
+                         Prompter::Buttons::YesNoKeep) == Prompter::Answer::Yes) {
         return true;
     }
     prompter.message(parent, kPleaseSave, kWarningTitle, Prompter::Icon::Exclamation,

@@ -182,7 +182,7 @@ bool writeDocument(Workspace& workspace, TextForm* form, bool sameFile) {
         if (changed &&
             workspace.prompter().message(
                 form, kChangedOnDisk.arg(QDir::toNativeSeparators(dialog.FileName)), kConfirmTitle,
-                Prompter::Icon::Question, Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
+                Prompter::Icon::Question, Prompter::Buttons::YesNoKeep) != Prompter::Answer::Yes) {
             return false;
         }
         if (replacedByOwn) {

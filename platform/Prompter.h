@@ -14,7 +14,9 @@ class QWidget;
 class Prompter {
 public:
     enum class Icon { None, Question, Exclamation, Information, Critical };
-    enum class Buttons { Ok, YesNo };
+    // YesNoKeep: Yes and No, No the default (Enter): for a question whose Yes drops the user's
+    // work.
+    enum class Buttons { Ok, YesNo, YesNoKeep };
     enum class Answer { Ok, Yes, No };
 
     struct FileRequest {

@@ -38,7 +38,7 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
                                      Icon icon, Buttons buttons) {
     // The program is ending: nobody is there to answer (what is unsaved stays for recovery).
     if (endRequested()) {
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     }
     QMessageBox box(parent);
     box.setWindowTitle(title);
@@ -60,9 +60,9 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
             box.setIcon(QMessageBox::Critical);
             break;
     }
-    if (buttons == Buttons::YesNo) {
+    if (buttons != Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == Buttons::YesNoKeep ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);

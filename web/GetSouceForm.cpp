@@ -71,7 +71,7 @@ void GetSouceForm::Fetch() {
     }
     if (workspace_.panel(2) != document_texts::kPanelChangedPrefix + document_texts::kUnchanged &&
         workspace_.prompter().message(this, kQuestion, kConfirmTitle, Prompter::Icon::Question,
-                                      Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
+                                      Prompter::Buttons::YesNoKeep) != Prompter::Answer::Yes) {
         workspace_.prompter().beep();
         workspace_.setPanel(5, kPleaseSave);
         return;

@@ -1,18 +1,23 @@
+#include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
 #include "document/ConfirmDiscard.h"
+#include "platform/QtPrompter.h"
 
 using Answer = Prompter::Answer;
 
 class TestDocuments : public QObject {
     Q_OBJECT
 private slots:
+    void enterOnAQuestionThatDropsWorkKeepsIt_data();
+    void enterOnAQuestionThatDropsWorkKeepsIt();
     void registrySequences_data();
     void registrySequences();
     void listRowActivatesWhileTabsHidden();
@@ -290,7 +295,7 @@ void TestDocuments::closingAsksOnlyWhenChanged() {
     QCOMPARE(f.prompter.asked[0].text, QString("新規(1)の変更を保存しなくて宜しいでしょうか?"));
     QCOMPARE(f.prompter.asked[0].title, QString("確認"));
     QCOMPARE(f.prompter.asked[0].icon, Prompter::Icon::Question);
-    QCOMPARE(f.prompter.asked[0].buttons, Prompter::Buttons::YesNo);
+    QCOMPARE(f.prompter.asked[0].buttons, Prompter::Buttons::YesNoKeep);
     QCOMPARE(f.prompter.asked[1].text, QString("保存してください。"));
     QCOMPARE(f.prompter.asked[1].title, QString("警告"));
     QCOMPARE(f.prompter.asked[1].icon, Prompter::Icon::Exclamation);
@@ -397,6 +402,29 @@ void TestDocuments::confirmDiscardReadsPanelTwo() {
     f.prompter.answers.enqueue(Answer::Yes);
     QVERIFY(ConfirmDiscard(f.m()));
     QCOMPARE(f.prompter.asked.size(), 1);
+}
+
+void TestDocuments::enterOnAQuestionThatDropsWorkKeepsIt_data() {
+    QTest::addColumn<Prompter::Buttons>("buttons");
+    QTest::addColumn<Prompter::Answer>("onEnter");
+    QTest::newRow("a close question: kept") << Prompter::Buttons::YesNoKeep << Prompter::Answer::No;
+    QTest::newRow("another question: yes") << Prompter::Buttons::YesNo << Prompter::Answer::Yes;
+}
+
+void TestDocuments::enterOnAQuestionThatDropsWorkKeepsIt() {
+    // The real message box: Enter takes its default button, which for "…の変更を保存しなくて宜し
+    // いでしょうか?" is No (Yes would drop the changes).
+    QFETCH(Prompter::Buttons, buttons);
+    QFETCH(Prompter::Answer, onEnter);
+    QtPrompter prompter;
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(prompter.message(nullptr, "新規(1)の変更を保存しなくて宜しいでしょうか?", "確認",
+                              Prompter::Icon::Question, buttons),
+             onEnter);
 }
 
 ZEPHALT_TEST_MAIN(TestDocuments)
