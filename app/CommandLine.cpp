@@ -3,12 +3,63 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace commandline {
 namespace {
 const QStringList kHelpNames{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")};
 const QStringList kVersionNames{QStringLiteral("v"), QStringLiteral("version")};
+
+// Whether an option of QGuiApplication's or QApplication's (their X11 ones included) is among
+// the options: the application takes it out of the command line before it is read.
+bool hasQtOption(const QStringList& args) {
+    static const QStringList qt{"platform",
+                                "platformpluginpath",
+                                "platformtheme",
+                                "plugin",
+                                "qwindowgeometry",
+                                "qwindowicon",
+                                "qwindowtitle",
+                                "reverse",
+                                "session",
+                                "display",
+                                "geometry",
+                                "style",
+                                "stylesheet",
+                                "widgetcount",
+                                "nograb",
+                                "dograb",
+                                "sync",
+                                "name",
+                                "title",
+                                "visual",
+                                "ncols",
+                                "cmap",
+                                "fn",
+                                "font",
+                                "bg",
+                                "background",
+                                "fg",
+                                "foreground",
+                                "btn",
+                                "button",
+                                "im",
+                                "inputstyle",
+                                "testability",
+                                "qmljsdebugger",
+                                "qdevicepixelratio"};
+    for (const QString& arg : args.mid(1)) {
+        if (arg == QLatin1String("--")) {
+            break;
+        }
+        const QString name = arg.section(u'=', 0, 0).remove(QRegularExpression("^-+"));
+        if (arg.startsWith(u'-') && qt.contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 Parsed parse(const QStringList& args) {
@@ -75,6 +126,9 @@ Parsed parse(const QStringList& args) {
 bool asksOnlyForText(const QStringList& args) {
     // Only the options as they are spelt alone: Qt's own options ("-reverse", "-stylesheet")
     // are taken out of the command line by the application, which needs a display.
+    if (hasQtOption(args)) {
+        return false;
+    }
     for (const QString& arg : args.mid(1)) {
         if (arg == QLatin1String("--")) {
             return false;
@@ -86,6 +140,10 @@ bool asksOnlyForText(const QStringList& args) {
         }
     }
     return false;
+}
+
+bool isErrorOfOurs(const QStringList& args) {
+    return !hasQtOption(args) && parse(args).action == Parsed::Action::Error;
 }
 
 }  // namespace commandline

@@ -24,4 +24,8 @@ Parsed parse(const QStringList& args);
 // display.
 bool asksOnlyForText(const QStringList& args);
 
+// Whether args are a mistake that can be told without a display: no option in them is one of
+// Qt's own ("-platform", "-style"), which the application takes out of the command line.
+bool isErrorOfOurs(const QStringList& args);
+
 }  // namespace commandline

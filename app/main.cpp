@@ -99,8 +99,9 @@ int answer(const commandline::Parsed& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Help and the version need no display.
-    if (commandline::asksOnlyForText(arguments(argc, argv))) {
+    // Help, the version and a mistake in the command line need no display.
+    if (commandline::asksOnlyForText(arguments(argc, argv)) ||
+        commandline::isErrorOfOurs(arguments(argc, argv))) {
         QCoreApplication core(argc, argv);
         setNames();
         installJapaneseQtTexts();

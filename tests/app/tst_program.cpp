@@ -90,6 +90,15 @@ void TestProgram::commandLine_data() {
         << QStringList{"--frobnicate"} << true << 2 << QString() << unknown.arg("frobnicate");
     QTest::newRow("a file named -x, without --")
         << QStringList{"-x"} << true << 2 << QString() << unknown.arg("x");
+    // A mistake is told without a display too (Qt would end the program before it is read).
+    QTest::newRow("-x, without a display")
+        << QStringList{"-x"} << false << 2 << QString() << unknown.arg("x");
+    QTest::newRow("unknown long option, without a display")
+        << QStringList{"--frobnicate", "notes.txt"} << false << 2 << QString()
+        << unknown.arg("frobnicate");
+    // Qt's own options stay Qt's: the program runs on the platform they name.
+    QTest::newRow("Qt's -platform, and the version")
+        << QStringList{"-platform", "offscreen", "--version"} << false << 0 << version << QString();
 }
 
 void TestProgram::commandLine() {
