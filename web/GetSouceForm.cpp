@@ -49,6 +49,8 @@ GetSouceForm::GetSouceForm(Workspace& workspace, QWidget* owner, HttpClient& cli
     GetS->setGeometry(twips::toRect(this, 4920, 120, 855, 255));
     GetS->setAutoDefault(false);
     connect(GetS, &QPushButton::clicked, this, &GetSouceForm::Fetch);
+    // Enter in the address fetches, as in a browser's address field.
+    connect(Surl, &QLineEdit::returnPressed, this, &GetSouceForm::Fetch);
 }
 
 void GetSouceForm::Toggle(Workspace& workspace, QWidget* owner, HttpClient& client) {

@@ -16,6 +16,7 @@ private slots:
     void fetch_data();
     void fetch();
     void showAndHide();
+    void enterInTheAddressFetches();
 };
 
 void TestGetSouce::fetch_data() {
@@ -136,6 +137,19 @@ void TestGetSouce::showAndHide() {
     form->Surl->setText("http://127.0.0.1:1/");
     QTest::mouseClick(form->GetS, Qt::LeftButton);
     QCOMPARE(f.prompter.beeps, 1);
+    form->close();
+}
+
+void TestGetSouce::enterInTheAddressFetches() {
+    Server server;
+    MainFixture f;
+    f.choose("GetSouce");
+    auto* form = f.m().findChild<GetSouceForm*>();
+    QVERIFY(form);
+    form->Surl->setText(server.url("/utf8"));
+    QTest::keyClick(form->Surl, Qt::Key_Return);
+    QCOMPARE(f.editor()->Text(), kPage);
+    QCOMPARE(f.panel(5), QString("ソースを取得します。"));
     form->close();
 }
 
