@@ -40,6 +40,16 @@ SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
     Allh = addButton("Allh", kReplaceAll, twipsRect(2760, 840, 1095, 255));
     addCancel(twipsRect(3960, 840, 1095, 255));
     Check1->setGeometry(twipsRect(120, 840, 2535, 180));
+    // Tab in the order the controls are seen: the two fields, the option below them, the
+    // buttons from the top.
+    for (auto [from, to] : {std::pair<QWidget*, QWidget*>{Text1, Text2},
+                            {Text2, Check1},
+                            {Check1, Kenst},
+                            {Kenst, Okika},
+                            {Okika, Allh},
+                            {Allh, Cansels}}) {
+        setTabOrder(from, to);
+    }
     for (QPushButton* b : {Kenst, Okika, Allh}) {
         b->setEnabled(false);
     }

@@ -23,6 +23,7 @@ private slots:
     void findWindow();
     void findWindowUpwardAndCase();
     void replaceWindow();
+    void replaceWindowTabsInTheOrderSeen();
     void replaceAllInTheDocument();
     void everyCloseReportsOnce_data();
     void everyCloseReportsOnce();
@@ -208,6 +209,26 @@ void TestSearch::replaceWindow() {
     QCOMPARE(f.panel(2), QString("変更:あり"));
     QTest::mouseClick(window->Cansels, Qt::LeftButton);
     QCOMPARE(f.panel(5), QString("置換フォームを非表示にしました。"));
+}
+
+void TestSearch::replaceWindowTabsInTheOrderSeen() {
+    // Tab from the first field: the field below it, the check box below that, then the buttons
+    // that can be pressed, from the top (置換 waits for a find).
+    MainFixture f;
+    f.editor()->SetText("abcabc");
+    f.clickTool("ToolSarchOn");
+    auto* window = f.m().findChild<SearchOnForm*>();
+    QTest::keyClicks(window->Text1, "abc");
+    QTest::keyClicks(window->Text2, "xy");
+    window->Text1->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        visited << window->focusWidget();
+    }
+    const QList<QWidget*> seen{window->Text2, window->Check1,  window->Kenst,
+                               window->Allh,  window->Cansels, window->Text1};
+    QCOMPARE(visited, seen);
 }
 
 void TestSearch::replaceAllInTheDocument() {
