@@ -60,6 +60,39 @@ bool hasQtOption(const QStringList& args) {
     }
     return false;
 }
+// The columns a terminal gives the text: two for a wide (East Asian) character.
+int displayWidth(QStringView text) {
+    int width = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// Qt pads the names of the options and arguments by characters: their descriptions, padded by
+// the columns their names take, start in one column.
+QString alignedByWidth(const QString& help) {
+    static const QRegularExpression row(QStringLiteral("^  (\\S.*?)  +(\\S.*)$"));
+    QStringList lines = help.split(u'\n');
+    int column = 0;
+    for (const QString& line : lines) {
+        if (const auto m = row.match(line); m.hasMatch()) {
+            column = std::max(column, displayWidth(m.capturedView(1)));
+        }
+    }
+    for (QString& line : lines) {
+        if (const auto m = row.match(line); m.hasMatch()) {
+            const QString name = m.captured(1);
+            line = QStringLiteral("  ") + name + QString(column - displayWidth(name) + 2, u' ') +
+                   m.captured(2);
+        }
+    }
+    return lines.join(u'\n');
+}
 }  // namespace
 
 Parsed parse(const QStringList& args) {
@@ -86,7 +119,7 @@ Parsed parse(const QStringList& args) {
     }
     if (parser.isSet(help)) {
         parsed.action = Parsed::Action::Help;
-        parsed.text = parser.helpText();
+        parsed.text = alignedByWidth(parser.helpText());
     } else if (parser.isSet(version)) {
         parsed.action = Parsed::Action::Version;
         parsed.text = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),

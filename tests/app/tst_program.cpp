@@ -64,7 +64,28 @@ private slots:
     void linesBeforeFiles_data();
     void linesBeforeFiles();
     void screenshotRunKeepsUnsavedWork();
+    void helpColumnsLineUpOnATerminal();
 };
+
+void TestProgram::helpColumnsLineUpOnATerminal() {
+    // Each description of an option or argument starts in the same terminal column, where a
+    // Japanese name takes two columns a character.
+    QTemporaryDir home;
+    const Run run = runProgram(home.path(), {"--help"}, false);
+    QSet<int> columns;
+    static const QRegularExpression row(QStringLiteral("^  (\\S.*?)  +\\S"));
+    for (const QString& line : run.out.split(u'\n')) {
+        if (const auto m = row.match(line); m.hasMatch()) {
+            int width = 0;
+            for (const char32_t c : QStringView(line).first(m.capturedEnd(0) - 1).toUcs4()) {
+                width += c >= 0x3000 ? 2 : 1;
+            }
+            columns << width;
+        }
+    }
+    QCOMPARE(columns.size(), 1);
+    QVERIFY2(run.out.contains(QStringLiteral("ファイル")), qPrintable(run.out));
+}
 
 void TestProgram::commandLine_data() {
     QTest::addColumn<QStringList>("args");
