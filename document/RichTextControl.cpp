@@ -22,6 +22,7 @@
 
 #include "document/ControlAccessible.h"
 #include "document/LineKeys.h"
+#include "document/LineNumberGutter.h"
 #include "document/PageKeys.h"
 #include "document/ParagraphLayout.h"
 #include "document/QuietScrollBar.h"
@@ -80,6 +81,41 @@ RichTextControl::RichTextControl(QWidget* parent, const TextStore::Sizes& sizes)
 
 RichTextControl::~RichTextControl() {
     delete pageKeys_;
+}
+
+void RichTextControl::SetLineNumbers(bool shown) {
+    if (shown == LineNumbers()) {
+        return;
+    }
+    if (!shown) {
+        delete gutter_;
+        gutter_ = nullptr;
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    gutter_ = new LineNumberGutter(this);
+    // Scrolled, edited, the caret blinking: the numbers in view follow; a new last line may
+    // need another digit.
+    connect(this, &QPlainTextEdit::updateRequest, gutter_, [this] { gutter_->update(); });
+    connect(this, &QPlainTextEdit::textChanged, gutter_, [this] { placeGutter(); });
+    placeGutter();
+    gutter_->show();
+}
+
+bool RichTextControl::LineNumbers() const {
+    return gutter_ != nullptr;
+}
+
+void RichTextControl::placeGutter() {
+    if (!gutter_) {
+        return;
+    }
+    const int width = gutter_->widthNeeded();
+    if (viewportMargins().left() != width) {
+        setViewportMargins(width, 0, 0, 0);
+    }
+    const QRect area = contentsRect();
+    gutter_->setGeometry(area.left(), area.top(), width, area.height());
 }
 
 ParagraphLayout* RichTextControl::layout() const {
@@ -350,6 +386,7 @@ void RichTextControl::resizeEvent(QResizeEvent* event) {
         QPlainTextEdit::resizeEvent(event);
     }
     layout()->setViewWidth(viewport()->width());
+    placeGutter();
 }
 
 void RichTextControl::mouseDoubleClickEvent(QMouseEvent* event) {

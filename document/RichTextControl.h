@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QTextBlock>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "text/TextStore.h"
 
 class LineKeys;
+class LineNumberGutter;
 class PageKeys;
 class ParagraphLayout;
 class SavedText;
@@ -48,6 +50,15 @@ public:
     explicit RichTextControl(QWidget* parent = nullptr, const TextStore::Sizes& sizes = {});
     // Page steps still to be taken are dropped, before the view goes.
     ~RichTextControl() override;
+
+    // The numbers of the lines in a gutter beside the text (off at first).
+    void SetLineNumbers(bool shown);
+    bool LineNumbers() const;
+    // The first block in view, and where a block is in the view (laid out if it was not).
+    QTextBlock firstShownBlock() const { return firstVisibleBlock(); }
+    QRectF blockRectangle(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset());
+    }
 
     QString Text() const;
     void SetText(const QString& text);
@@ -241,6 +252,8 @@ private:
 
     // Page Down and Page Up while the lines do not wrap.
     PageKeys* pageKeys_ = nullptr;
+    LineNumberGutter* gutter_ = nullptr;
+    void placeGutter();
     // Word keys, Home, End, Up and Down, and word selection, on the program's lines.
     std::unique_ptr<LineKeys> lineKeys_;
     // Whether the document holds lines otherwise than a block to a line (groups, pieces).

@@ -191,6 +191,7 @@ void TextForm::Activate() {
                                                        : Dialog.FontName);
     TextErea->SetSelFontSize(Dialog.FontSize);
     host_.setCommandChecked(QStringLiteral("RightTurn"), RightTurn.value() != kNoWrap);
+    host_.setCommandChecked(QStringLiteral("LineNumbers"), TextErea->LineNumbers());
 }
 
 bool TextForm::ConfirmClose() {

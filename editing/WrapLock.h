@@ -8,4 +8,7 @@ namespace WrapLock {
 void ToggleWrap(Workspace& workspace);
 void ToggleLock(Workspace& workspace);
 
+// The line numbers of the active document shown or hidden (表示 > 行番号).
+void ToggleLineNumbers(Workspace& workspace);
+
 }  // namespace WrapLock

@@ -145,6 +145,8 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
         return false;
     }
     workspace.setPanel(5, kOpened);
+    form->TextErea->SetLineNumbers(FileType::isCode(typePart));
+    workspace.setCommandChecked(QStringLiteral("LineNumbers"), form->TextErea->LineNumbers());
     if (!shown) {
         workspace.showDocument(form);
     }

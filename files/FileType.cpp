@@ -68,4 +68,10 @@ int filterFor(const QString& filter, const QString& typePart) {
     return 0;
 }
 
+bool isCode(const QString& typePart) {
+    static const QStringList code{"html", "htm", "shtml", "xhtml", "css", "js",
+                                  "mjs",  "php", "pl",    "pm",    "cgi"};
+    return code.contains(typePart.toLower());
+}
+
 }  // namespace FileType

@@ -19,6 +19,10 @@ ReadMode readMode(const QString& typePart);
 // Rich text for exactly "rtf" or "doc", plain text for anything else.
 bool writesRichText(const QString& typePart);
 
+// Whether a file of the type is a page, a style sheet or a script (HTML, CSS, JavaScript, PHP,
+// Perl, CGI), whose lines are shown numbered; not plain text or rich text.
+bool isCode(const QString& typePart);
+
 // The extension of the filter pair at the index ("*.txt" gives ".txt"), or "" for none.
 QString filterExtension(const QString& filter, int index);
 // The index of the filter entry whose patterns hold the type ("rtf" finds "*.rtf"), else 0.

@@ -116,6 +116,7 @@ const MenuRow kMenuTree[] = {
     {"StatesBarVisble", "PrintMenu", "ステータスバー", Checkable | Checked},
     {"Sien", "PrintMenu", "入力支援", Checkable},
     {"HtmlView", "PrintMenu", "HTMLプレビュー", Checkable},
+    {"LineNumbers", "PrintMenu", "行番号", Checkable},
     {"Split8", "PrintMenu", "-", Plain},
     {"BJ", "PrintMenu", "Black Jack", Plain},
     {"HL", "PrintMenu", "High and Low", Plain},

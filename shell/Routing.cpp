@@ -50,6 +50,7 @@ void Main::bindCommands() {
     both("AllSelected", nullptr, [&ws] { ChangeControl::SelectAll(ws); });
     both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
+    both("LineNumbers", nullptr, [&ws] { WrapLock::ToggleLineNumbers(ws); });
 
     both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
     both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });

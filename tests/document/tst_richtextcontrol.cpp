@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include "../support/TestHome.h"
+#include "document/LineNumberGutter.h"
 #include "document/ParagraphLayout.h"
 #include "document/RichTextControl.h"
 #include "document/SavedText.h"
@@ -180,6 +181,7 @@ private slots:
     void longLinesRoundTripThroughFiles();
     void wrappedLongParagraphCountsRows();
     void aLongLineOpensWhileWrapping();
+    void lineNumbersStandAtTheirLinesFirstRows();
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
@@ -900,6 +902,64 @@ void TestRichTextControl::longLinesRoundTripThroughFiles() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(),
              QByteArray(encoder("一行目\r\n" + QString(line).insert(10000, "語") + "\r\n最後")));
+}
+
+void TestRichTextControl::lineNumbersStandAtTheirLinesFirstRows() {
+    // Short lines in groups, a long line in pieces that wraps: each number beside the first row
+    // of its line, every line that starts in view numbered, none other.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    QByteArray bytes;
+    for (int i = 1; i <= 60; ++i) {
+        bytes += "line " + QByteArray::number(i) + "\n";
+    }
+    bytes += QByteArray("word ").repeated(500) + "\n";
+    for (int i = 62; i <= 200; ++i) {
+        bytes += "line " + QByteArray::number(i) + "\n";
+    }
+    writeFile(path, bytes);
+    RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
+    control.resize(500, 300);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    control.SetRightMargin(0);
+    control.SetLineNumbers(true);
+    auto* gutter = control.findChild<LineNumberGutter*>();
+    QVERIFY(gutter);
+    QVERIFY(gutter->width() >= gutter->fontMetrics().horizontalAdvance("999"));
+    const QTextDocument& document = *control.document();
+    for (const int firstLine : {1, 50, 61, 150, 201}) {
+        QTextCursor cursor(control.document());
+        cursor.setPosition(positions::paragraphStart(document, firstLine - 1));
+        control.setTextCursor(cursor);
+        control.ensureCursorVisible();
+        QApplication::processEvents();
+        const QList<LineNumberGutter::Number> numbers = gutter->onScreen();
+        QVERIFY(!numbers.isEmpty());
+        const int height = control.viewport()->height();
+        for (int n = numbers.first().line - 1; n <= numbers.last().line + 1; ++n) {
+            if (n < 1 || n > positions::paragraphCount(document)) {
+                continue;
+            }
+            cursor.setPosition(positions::paragraphStart(document, n - 1));
+            const QRect row = control.cursorRect(cursor);
+            const bool inView = row.bottom() >= 0 && row.top() <= height;
+            const auto found = std::find_if(numbers.begin(), numbers.end(),
+                                            [n](const auto& number) { return number.line == n; });
+            QVERIFY2(inView == (found != numbers.end()), qPrintable(QString::number(n)));
+            if (inView) {
+                QVERIFY2(std::abs(found->top - row.top()) <= 1,
+                         qPrintable(QStringLiteral("line %1 at %2, its row at %3")
+                                        .arg(n)
+                                        .arg(found->top)
+                                        .arg(row.top())));
+            }
+        }
+    }
+    control.SetLineNumbers(false);
+    QVERIFY(!control.findChild<LineNumberGutter*>());
+    QCOMPARE(control.viewport()->x(), control.contentsRect().x());
 }
 
 void TestRichTextControl::aLongLineOpensWhileWrapping() {

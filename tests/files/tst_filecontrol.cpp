@@ -22,6 +22,7 @@
 #include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
+#include "document/LineNumberGutter.h"
 #include "files/FileControl.h"
 #include "files/FileType.h"
 #include "files/RecentFiles.h"
@@ -52,6 +53,7 @@ private slots:
     void unencodableCharactersOfferUnicode();
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
+    void linesAreNumberedInPagesAndScripts();
     void reopenInAnotherEncoding();
     void openInAChosenEncoding();
     void mailTextInIso2022Jp();
@@ -526,6 +528,30 @@ void TestFileControl::theChoiceOfAnEncodingByKeyboard() {
     QTimer::singleShot(0,
                        [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     QVERIFY(!prompter.chooseItem(nullptr, "どれにしますか", "警告", items, &chosen));
+}
+
+void TestFileControl::linesAreNumberedInPagesAndScripts() {
+    // Opened, a page or a script shows its line numbers and plain text does not; 表示 > 行番号
+    // turns them on and off for the active document, and its check mark follows the document.
+    MainFixture f;
+    const QString page = dir.filePath("page.html");
+    const QString notes = dir.filePath("notes.txt");
+    writeBytes(page, "<p>\n<b>x</b>\n</p>\n");
+    writeBytes(notes, "one\ntwo\n");
+    const auto shown = [&] { return f.editor()->findChild<LineNumberGutter*>() != nullptr; };
+    f.open(page);
+    QVERIFY(shown());
+    QVERIFY(f.checked("LineNumbers"));
+    f.open(notes);
+    QVERIFY(!shown());
+    QVERIFY(!f.checked("LineNumbers"));
+    f.choose("LineNumbers");
+    QVERIFY(shown());
+    QVERIFY(f.checked("LineNumbers"));
+    QCOMPARE(f.panel(5), QString("行番号を表示しました。"));
+    f.choose("LineNumbers");
+    QVERIFY(!shown());
+    QCOMPARE(f.panel(5), QString("行番号を非表示にしました。"));
 }
 
 void TestFileControl::theFileFormatIsShownAndChosen() {
