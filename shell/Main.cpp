@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -174,6 +175,40 @@ QLabel* panelTitle(QWidget* panel, const char* name, const QString& text) {
     return label;
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab, pressed in a document, go on to the next or the previous document
+// in the order of their tabs, round at the ends. The area's own keys go back to the document
+// active before, so that presses one by one only flip between the last two.
+class DocumentCycling : public QObject {
+public:
+    explicit DocumentCycling(QMdiArea* area) : QObject(area), area_(area) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool next = key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier;
+        const bool back = key->key() == Qt::Key_Backtab &&
+                          key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((!next && !back) || !widget || !area_->isAncestorOf(widget)) {
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            if (next) {
+                area_->activateNextSubWindow();
+            } else {
+                area_->activatePreviousSubWindow();
+            }
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
 }  // namespace
 
 Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
@@ -187,6 +222,7 @@ Main::Main(Prompter& prompter, const Clock& clock, QWidget* parent)
     frame_->setViewMode(QMdiArea::SubWindowView);
     frame_->setBackground(palette().dark());
     connect(frame_, &QMdiArea::subWindowActivated, this, &Main::onSubWindowActivated);
+    qApp->installEventFilter(new DocumentCycling(frame_));
 
     buildMenus();
     buildToolbar();

@@ -22,6 +22,7 @@ private slots:
     void registrySequences();
     void listRowActivatesWhileTabsHidden();
     void windowListActivatesTheChosenDocument();
+    void controlTabGoesThroughTheDocumentsInOrder();
     void typingTracksTheModifiedState();
     void lineCounts_data();
     void lineCounts();
@@ -402,6 +403,25 @@ void TestDocuments::confirmDiscardReadsPanelTwo() {
     f.prompter.answers.enqueue(Answer::Yes);
     QVERIFY(ConfirmDiscard(f.m()));
     QCOMPARE(f.prompter.asked.size(), 1);
+}
+
+void TestDocuments::controlTabGoesThroughTheDocumentsInOrder() {
+    // Ctrl+Tab pressed again and again goes on to the next document in the order of the tabs,
+    // round to the first; Ctrl+Shift+Tab back (not to and fro between the last two).
+    MainFixture f;
+    f.choose("NewPages");
+    f.choose("NewPages");
+    f.choose("NewPages");
+    QCOMPARE(f.active()->Caption(), QString("新規(4)"));
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        f.key(Qt::Key_Tab, Qt::ControlModifier);
+        visited << f.active()->Caption();
+    }
+    QCOMPARE(visited, (QStringList{"新規(1)", "新規(2)", "新規(3)", "新規(4)", "新規(1)"}));
+    f.key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.active()->Caption(), QString("新規(4)"));
+    QCOMPARE(f.registryFault(), QString());
 }
 
 void TestDocuments::enterOnAQuestionThatDropsWorkKeepsIt_data() {
