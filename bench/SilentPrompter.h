@@ -19,6 +19,9 @@ public:
     bool chooseItem(QWidget*, const QString&, const QString&, const QStringList&, int*) override {
         return false;
     }
+    bool askNumber(QWidget*, const QString&, const QString&, int, int, int*) override {
+        return false;
+    }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     void showModal(QDialog&) override {}
     void beep() override {}

@@ -56,6 +56,10 @@ public:
     // One of items, *chosen preselected and set to the one taken; false when the user cancels.
     virtual bool chooseItem(QWidget* parent, const QString& text, const QString& title,
                             const QStringList& items, int* chosen) = 0;
+    // A whole number from minimum to maximum, *value preselected and set to the one given; false
+    // when the user cancels.
+    virtual bool askNumber(QWidget* parent, const QString& text, const QString& title, int minimum,
+                           int maximum, int* value) = 0;
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // Shows a modal window of the program's own (the about box) until the user closes it.
     virtual void showModal(QDialog& dialog) = 0;

@@ -148,6 +148,26 @@ bool QtPrompter::chooseItem(QWidget* parent, const QString& text, const QString&
     return *chosen >= 0;
 }
 
+bool QtPrompter::askNumber(QWidget* parent, const QString& text, const QString& title, int minimum,
+                           int maximum, int* value) {
+    if (endRequested()) {
+        return false;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(minimum, maximum);
+    dialog.setIntValue(std::clamp(*value, minimum, maximum));
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *value = dialog.intValue();
+    return true;
+}
+
 bool QtPrompter::chooseFont(QWidget* parent, FontRequest& request) {
     FontDialog dialog(request, parent);
     if (dialog.exec() != QDialog::Accepted) {

@@ -10,6 +10,8 @@ public:
     bool openFile(QWidget* parent, FileRequest& request) override;
     bool saveFile(QWidget* parent, FileRequest& request) override;
     bool chooseFont(QWidget* parent, FontRequest& request) override;
+    bool askNumber(QWidget* parent, const QString& text, const QString& title, int minimum,
+                   int maximum, int* value) override;
     bool chooseItem(QWidget* parent, const QString& text, const QString& title,
                     const QStringList& items, int* chosen) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

@@ -109,6 +109,7 @@ const MenuRow kMenuTree[] = {
     {"SearchMenu", "", "検索(&K)", Menu},
     {"Searching", "SearchMenu", "検索", Plain},
     {"SearchOn", "SearchMenu", "置換", Plain},
+    {"GoToLine", "SearchMenu", "行へ移動", Plain},
     {"PrintMenu", "", "表示(&V)", Menu},
     {"DocumentChangeView", "PrintMenu", "ドキュメント切り替え方法", Menu},
     {"NoChangeView", "DocumentChangeView", "なし", Checkable},

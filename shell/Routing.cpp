@@ -9,6 +9,7 @@
 #include "games/BlackJack.h"
 #include "games/HighLow.h"
 #include "inputsupport/InputSupport.h"
+#include "search/GoToLine.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
 #include "shell/Main.h"
@@ -54,6 +55,7 @@ void Main::bindCommands() {
 
     both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
     both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });
+    both("GoToLine", nullptr, [&ws] { GoToLine::Ask(ws); });
     both("FontSet", "ToolFontSet", whole(Formatting::FontSet));
     bind(QStringLiteral("ToolBold"), whole(Formatting::ToggleBold));
     bind(QStringLiteral("ToolItalic"), whole(Formatting::ToggleItalic));

@@ -1,13 +1,17 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "../support/Bytes.h"
 #include "../support/MainFixture.h"
 #include "../support/TestHome.h"
+#include "platform/QtPrompter.h"
 #include "search/Search.h"
 #include "search/SearchForm.h"
 #include "search/SearchOnForm.h"
@@ -24,6 +28,8 @@ private slots:
     void findWindowUpwardAndCase();
     void replaceWindow();
     void replaceWindowTabsInTheOrderSeen();
+    void goToALineByItsNumber();
+    void theNumberAskedForByKeyboard();
     void replaceAllInTheDocument();
     void everyCloseReportsOnce_data();
     void everyCloseReportsOnce();
@@ -229,6 +235,60 @@ void TestSearch::replaceWindowTabsInTheOrderSeen() {
     const QList<QWidget*> seen{window->Text2, window->Check1,  window->Kenst,
                                window->Allh,  window->Cansels, window->Text1};
     QCOMPARE(visited, seen);
+}
+
+void TestSearch::goToALineByItsNumber() {
+    // 検索 > 行へ移動 asks for a number from 1 to the last line, the caret's line offered, and
+    // puts the caret at the start of the line given; a cancel moves nothing. In a file's lines
+    // held in groups too.
+    MainFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    QByteArray bytes;
+    for (int i = 1; i <= 300; ++i) {
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    }
+    writeBytes(path, bytes);
+    f.open(path);
+    QCOMPARE(f.editor()->LineFromPosition(f.editor()->TextLength()), 300);
+    f.editor()->SetSelStart(f.editor()->toProgramPosition(0) + 20);
+    f.prompter.numbers.enqueue(123);
+    f.choose("GoToLine");
+    const auto& asked = f.prompter.asked.last();
+    QCOMPARE(asked.kind, QString("number"));
+    QCOMPARE(asked.title, QString("行へ移動"));
+    QCOMPARE(asked.text, QString("移動する行の番号 (1～301):"));
+    QCOMPARE(asked.items, (QStringList{"1", "301", "3"}));
+    QCOMPARE(f.editor()->LineFromPosition(f.editor()->SelStart()), 122);
+    QCOMPARE(f.editor()->SelLength(), 0);
+    QCOMPARE(f.editor()->Text().mid(f.editor()->SelStart(), 10), QString("line 123\r\n"));
+    QCOMPARE(f.panel(5), QString("123 行目へ移動しました。"));
+    f.choose("GoToLine");  // no number given: cancelled
+    QCOMPARE(f.editor()->LineFromPosition(f.editor()->SelStart()), 122);
+    f.prompter.numbers.enqueue(301);
+    f.choose("GoToLine");
+    QCOMPARE(f.editor()->SelStart(), f.editor()->TextLength());
+}
+
+void TestSearch::theNumberAskedForByKeyboard() {
+    // The real dialog: the number typed over the one offered, Enter gives it; Escape cancels.
+    QtPrompter prompter;
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QWidget* field = dialog->focusWidget();
+        QVERIFY(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "42");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    int value = 7;
+    QVERIFY(prompter.askNumber(nullptr, "移動する行の番号 (1～100):", "行へ移動", 1, 100, &value));
+    QCOMPARE(value, 42);
+    QTimer::singleShot(0,
+                       [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    QVERIFY(!prompter.askNumber(nullptr, "移動する行の番号 (1～100):", "行へ移動", 1, 100, &value));
+    QCOMPARE(value, 42);
 }
 
 void TestSearch::replaceAllInTheDocument() {

@@ -1,6 +1,7 @@
 #include "ScriptedPrompter.h"
 
 #include <QDialog>
+#include <algorithm>
 
 Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const QString& title,
                                            Icon icon, Buttons buttons) {
@@ -51,6 +52,21 @@ void ScriptedPrompter::showModal(QDialog& dialog) {
                   Buttons::Ok});
 }
 
+bool ScriptedPrompter::askNumber(QWidget*, const QString& text, const QString& title, int minimum,
+                                 int maximum, int* value) {
+    Asked a;
+    a.kind = QStringLiteral("number");
+    a.text = text;
+    a.title = title;
+    a.items = {QString::number(minimum), QString::number(maximum), QString::number(*value)};
+    asked.append(a);
+    if (numbers.isEmpty()) {
+        return false;
+    }
+    *value = std::clamp(numbers.dequeue(), minimum, maximum);
+    return true;
+}
+
 bool ScriptedPrompter::chooseItem(QWidget*, const QString& text, const QString& title,
                                   const QStringList& offered, int* chosen) {
     Asked a;
@@ -82,6 +98,7 @@ void ScriptedPrompter::reset() {
     filters.clear();
     encodings.clear();
     items.clear();
+    numbers.clear();
     asked.clear();
     beeps = 0;
 }

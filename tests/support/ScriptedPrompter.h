@@ -33,6 +33,8 @@ public:
     // The items taken in the choices, by their texts, in order; an empty string or none left
     // cancels.
     QQueue<QString> items;
+    // The numbers given when one is asked for, in order; none left cancels.
+    QQueue<int> numbers;
     // Runs on each font request; returns false to cancel. Empty: cancel.
     std::function<bool(FontRequest&)> font;
     std::function<bool(QPrinter&)> printer;
@@ -47,6 +49,8 @@ public:
     bool chooseFont(QWidget*, FontRequest& request) override;
     bool chooseItem(QWidget*, const QString& text, const QString& title, const QStringList& items,
                     int* chosen) override;
+    bool askNumber(QWidget*, const QString& text, const QString& title, int minimum, int maximum,
+                   int* value) override;
     bool choosePrinter(QWidget*, QPrinter& printer) override;
     void showModal(QDialog& dialog) override;
     void beep() override { ++beeps; }
