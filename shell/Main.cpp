@@ -191,8 +191,10 @@ public:
         const bool next = key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier;
         const bool back = key->key() == Qt::Key_Backtab &&
                           key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if ((!next && !back) || !widget || !area_->isAncestorOf(widget)) {
+        // (Every key of the program passes here, to objects of every kind, some being made or
+        // taken down: only the two keys look at whom they go to.)
+        if ((!next && !back) || !watched->isWidgetType() ||
+            !area_->isAncestorOf(static_cast<QWidget*>(watched))) {
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
