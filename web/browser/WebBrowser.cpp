@@ -36,8 +36,9 @@ const QString kNotFollowed = QStringLiteral("プレビューからは移動し�
 const QString kStopped = QStringLiteral("ページがダイアログを出し続けるため、表示を止めました。");
 const QString kNoHelper = QStringLiteral("ブラウザーの部品 %1 が見つかりません。");
 
-// A page that shows more dialogs than this within a second is stopped.
-constexpr int kDialogsPerSecond = 10;
+// A page that shows more dialogs than this in a row, each within a second of the one before, is
+// stopped (however fast the machine lets it show them).
+constexpr int kDialogsInARow = 10;
 // The status text follows a page's messages at most this often.
 constexpr int kMessageIntervalMs = 200;
 
@@ -107,11 +108,11 @@ protected:
 private:
     void dialog(const QString& msg) {
         if (!burst_.isValid() || burst_.elapsed() > 1000) {
-            burst_.start();
             dialogs_ = 0;
         }
-        if (++dialogs_ > kDialogsPerSecond) {
-            if (dialogs_ == kDialogsPerSecond + 1) {
+        burst_.start();
+        if (++dialogs_ > kDialogsInARow) {
+            if (dialogs_ == kDialogsInARow + 1) {
                 hooks_.flooding();
             }
             return;
