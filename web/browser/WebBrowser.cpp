@@ -72,6 +72,7 @@ public:
         target_ = url;
         // Our own navigation: a beforeunload handler of the page shown does not keep it.
         leaving_ = true;
+        flooded_ = false;
         load(url);
     }
 
@@ -107,14 +108,18 @@ protected:
 
 private:
     void dialog(const QString& msg) {
+        // A page stopped for its dialogs says nothing more until the next one is loaded (the
+        // engine may pass on a few more while it stops it, slowly on a loaded machine).
+        if (flooded_) {
+            return;
+        }
         if (!burst_.isValid() || burst_.elapsed() > 1000) {
             dialogs_ = 0;
         }
         burst_.start();
         if (++dialogs_ > kDialogsInARow) {
-            if (dialogs_ == kDialogsInARow + 1) {
-                hooks_.flooding();
-            }
+            flooded_ = true;
+            hooks_.flooding();
             return;
         }
         hooks_.message(kPageMessage.arg(msg));
@@ -123,6 +128,7 @@ private:
     Hooks hooks_;
     QUrl target_;
     bool leaving_ = false;
+    bool flooded_ = false;
     QElapsedTimer burst_;
     int dialogs_ = 0;
 };
