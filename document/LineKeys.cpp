@@ -15,6 +15,15 @@ namespace {
 int blockEnd(const QTextBlock& block) {
     return block.position() + block.length() - 1;
 }
+
+// Up or Down with no line or row there: as the base does, a selection goes on to the
+// document's end, and the caret stays. The key is taken.
+bool noLineThere(QTextCursor& cursor, bool down, QTextCursor::MoveMode mode) {
+    if (mode == QTextCursor::KeepAnchor) {
+        cursor.movePosition(down ? QTextCursor::End : QTextCursor::Start, mode);
+    }
+    return true;
+}
 }  // namespace
 
 LineKeys::Span LineKeys::lineAt(const QTextDocument& document, int position) {
@@ -187,12 +196,7 @@ bool LineKeys::verticalKey(QTextCursor& cursor, QKeyEvent* event) {
     const QTextDocument& document = *cursor.document();
     const Span line = lineAt(document, cursor.position());
     if (down ? line.end + 1 >= document.characterCount() : line.start == 0) {
-        // No line there: as the base does, a selection goes on to the document's end, and the
-        // caret stays.
-        if (mode == QTextCursor::KeepAnchor) {
-            cursor.movePosition(down ? QTextCursor::End : QTextCursor::Start, mode);
-        }
-        return true;
+        return noLineThere(cursor, down, mode);
     }
     const qreal x = verticalX(cursor);
     // The first row of the line above or below: a line of pieces starts in its first piece.
@@ -207,12 +211,12 @@ bool LineKeys::verticalKey(QTextCursor& cursor, QKeyEvent* event) {
 }
 
 qreal LineKeys::verticalX(const QTextCursor& cursor) const {
-    const QTextBlock block = cursor.block();
-    const int offset = cursor.position() - block.position();
-    const QTextLine row = block.layout()->lineForTextPosition(offset);
     if (cursor.position() == movedTo_ && cursor.verticalMovementX() == int(movedX_)) {
         return movedX_;
     }
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    const QTextLine row = block.layout()->lineForTextPosition(offset);
     return row.isValid() ? row.cursorToX(offset) : 0;
 }
 
@@ -309,12 +313,7 @@ bool LineKeys::rowKey(QTextCursor& cursor, QKeyEvent* event, const ParagraphLayo
     }
     const qreal x = verticalX(cursor);
     if (target.empty()) {
-        // No row there: as the base does, a selection goes on to the document's end, and the
-        // caret stays.
-        if (select) {
-            cursor.movePosition(down ? QTextCursor::End : QTextCursor::Start, mode);
-        }
-        return true;
+        return noLineThere(cursor, down, mode);
     }
     // The part of the row under the x: a later part starts where the one before it ends.
     const Part* under = &target.front();
