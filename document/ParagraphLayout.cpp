@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/SyntaxColours.h"
 #include "text/LineGroups.h"
 
 namespace {
@@ -59,7 +60,42 @@ bool leftToRight(const QTextBlock& block) {
 }
 }  // namespace
 
-ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+ParagraphLayout::ParagraphLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {
+    connect(document, &QTextDocument::contentsChange, this, [this] { changePending_ = true; });
+}
+
+ParagraphLayout::~ParagraphLayout() = default;
+
+void ParagraphLayout::setColours(std::unique_ptr<SyntaxColours> colours) {
+    colours_ = std::move(colours);
+    if (!colours_) {
+        // The colours given go with the lines (laid out again when shown).
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.layout()->formats().isEmpty()) {
+                colouring_ = true;
+                block.layout()->clearFormats();
+                document()->markContentsDirty(block.position(), block.length());
+                colouring_ = false;
+            }
+        }
+    }
+    requestUpdate();
+}
+
+void ParagraphLayout::colour(const QTextBlock& block) const {
+    // Not while the document reports a change to others: it tells the layout next, and a layout
+    // given formats would widen what it tells.
+    if (!colours_ || changePending_ || !block.isValid()) {
+        return;
+    }
+    colouring_ = true;
+    if (colours_->colour(block)) {
+        // A layout's new formats count as a change of its block, which the document would add
+        // to the next change of its text: reported (to this layout only) and done with now.
+        document()->markContentsDirty(block.position(), block.length());
+    }
+    colouring_ = false;
+}
 
 const paragraphs::Index& ParagraphLayout::pieces() const {
     static const paragraphs::Index none;
@@ -79,6 +115,9 @@ QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const {
     }
     // Every caller (painting, the caret, hit tests) asks for a block's rectangle before it uses
     // its lines: the base lays the block out when needed, and its lines are placed here.
+    if (colours_ && block.layout()->lineCount() == 0) {
+        colour(block);  // before its lines are made
+    }
     if (block.length() > kLongBlock) {
         // Shaped once and kept while shown: the caret, the selection and the painting would
         // shape a long paragraph again each (seconds for one of 100 000 formatting runs).
@@ -456,6 +495,13 @@ void ParagraphLayout::align(const QTextBlock& block) const {
 }
 
 void ParagraphLayout::documentChanged(int from, int removed, int added) {
+    if (colouring_) {
+        return;  // a block's colours, no change of its text
+    }
+    changePending_ = false;
+    if (colours_) {
+        colours_->changed(*document(), from, removed, added);
+    }
     // The blocks that keep their glyphs move with the text; those whose start went are gone.
     shapedNear_.removeIf([&](const std::pair<int, int>& near) {
         const bool gone = near.first > from && near.first < from + removed;

@@ -6,10 +6,13 @@
 #include <QList>
 #include <QPlainTextDocumentLayout>
 #include <QTextCursor>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "text/TextStore.h"
+
+class SyntaxColours;
 
 // The text control's document layout: lays out only the blocks that are shown or asked for, as
 // Qt's plain text layout does, and places each line by its paragraph's alignment, which that
@@ -28,6 +31,7 @@ class ParagraphLayout : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
     explicit ParagraphLayout(QTextDocument* document);
+    ~ParagraphLayout() override;
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     // The base lays every block out anew at a new width (the view's, when it takes the document
@@ -58,6 +62,14 @@ public:
     // Whether the pieces after the latest changes are laid out as the changes left them (the
     // rest follows from the event loop, a few pieces at a time).
     bool settled() const { return runOnFrom_.isEmpty(); }
+
+    // The colours of the document's language, given to the blocks as they are laid out (none:
+    // no colours).
+    void setColours(std::unique_ptr<SyntaxColours> colours);
+    const SyntaxColours* colours() const { return colours_.get(); }
+    // Gives a block that is laid out the colours it lacks (laid out anew then): a change before
+    // it may have changed them.
+    void colour(const QTextBlock& block) const;
 
 signals:
     // Pieces were laid out again after a change before them (their rows ran on differently).
@@ -109,6 +121,12 @@ private:
     // reports a new size.
     void countGroupRows(int from, int to, bool announce = true) const;
     int rowsIfEachLineFits(const QTextBlock& block) const;
+
+    std::unique_ptr<SyntaxColours> colours_;
+    // While colours are given to a block: its layout's change is no change of the text.
+    mutable bool colouring_ = false;
+    // Between the document's report of a change and the layout's.
+    bool changePending_ = false;
 
     QTextCursor shaped_;
     // The blocks that keep their shaped glyphs because they were asked about lately (their

@@ -28,6 +28,7 @@
 #include "document/QuietScrollBar.h"
 #include "document/RichPaste.h"
 #include "document/SavedText.h"
+#include "document/SyntaxColours.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 #include "text/LineGroups.h"
@@ -102,6 +103,36 @@ void RichTextControl::SetLineNumbers(bool shown) {
     gutter_->show();
 }
 
+void RichTextControl::SetLanguage(syntax::Language language) {
+    if (language != language_) {
+        language_ = language;
+        applyColours();
+    }
+}
+
+void RichTextControl::SetColours(bool shown) {
+    if (shown != coloursShown_) {
+        coloursShown_ = shown;
+        applyColours();
+    }
+}
+
+void RichTextControl::applyColours() {
+    const bool wanted = coloursShown_ && language_ != syntax::Language::None;
+    if (!wanted && !layout()->colours()) {
+        return;
+    }
+    layout()->setColours(wanted ? std::make_unique<SyntaxColours>(language_, palette()) : nullptr);
+    viewport()->update();
+}
+
+void RichTextControl::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && layout()->colours()) {
+        applyColours();  // colours that read on the new base
+    }
+}
+
 bool RichTextControl::LineNumbers() const {
     return gutter_ != nullptr;
 }
@@ -137,6 +168,9 @@ void RichTextControl::attachDocument(QTextDocument* document) {
     connect(layout(), &ParagraphLayout::rowsRanOn, this, &RichTextControl::fitScrollRange,
             Qt::UniqueConnection);
     changes_.follow(document);
+    if (language_ != syntax::Language::None) {
+        applyColours();
+    }
 }
 
 QString RichTextControl::Text() const {

@@ -16,6 +16,7 @@
 #include "document/TextFile.h"
 #include "files/encoding/FileIO.h"
 #include "files/encoding/TextEncoding.h"
+#include "syntax/Syntax.h"
 #include "text/TextStore.h"
 
 class LineKeys;
@@ -54,6 +55,12 @@ public:
     // The numbers of the lines in a gutter beside the text (off at first).
     void SetLineNumbers(bool shown);
     bool LineNumbers() const;
+    // The language whose colours the text is shown in (none at first), and whether they are
+    // shown (on at first).
+    void SetLanguage(syntax::Language language);
+    syntax::Language Language() const { return language_; }
+    void SetColours(bool shown);
+    bool Colours() const { return coloursShown_; }
     // The first block in view, and where a block is in the view (laid out if it was not).
     QTextBlock firstShownBlock() const { return firstVisibleBlock(); }
     QRectF blockRectangle(const QTextBlock& block) const {
@@ -208,6 +215,7 @@ protected:
     // While lines wrap, a row that runs on across two pieces of a long paragraph is hit and
     // painted as one (RichTextRows.cpp): the base knows a row of one block only.
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The document position at the point of the viewport, as the base finds it, but on the
@@ -253,6 +261,10 @@ private:
     // Page Down and Page Up while the lines do not wrap.
     PageKeys* pageKeys_ = nullptr;
     LineNumberGutter* gutter_ = nullptr;
+    syntax::Language language_ = syntax::Language::None;
+    bool coloursShown_ = true;
+    // Gives the document's layout the colours of language_ on the palette (or none).
+    void applyColours();
     void placeGutter();
     // Word keys, Home, End, Up and Down, and word selection, on the program's lines.
     std::unique_ptr<LineKeys> lineKeys_;

@@ -48,8 +48,21 @@ void RichTextControl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RichTextControl::paintEvent(QPaintEvent* event) {
-    QPlainTextEdit::paintEvent(event);
     const QTextBlock top = firstVisibleBlock();
+    if (layout()->colours()) {
+        // The blocks in view with the colours the text now gives them (a change above them may
+        // have changed theirs).
+        const qreal bottom = viewport()->height();
+        if (wraps() && layout()->continuesRow(top)) {
+            layout()->colour(top.previous());  // the start of the top row
+        }
+        qreal y = blockRectangle(top).top();
+        for (QTextBlock block = top; block.isValid() && y <= bottom; block = block.next()) {
+            layout()->colour(block);
+            y += layout()->blockBoundingRect(block).height();
+        }
+    }
+    QPlainTextEdit::paintEvent(event);
     if (!wraps() || !layout()->continuesRow(top)) {
         return;
     }

@@ -192,6 +192,7 @@ void TextForm::Activate() {
     TextErea->SetSelFontSize(Dialog.FontSize);
     host_.setCommandChecked(QStringLiteral("RightTurn"), RightTurn.value() != kNoWrap);
     host_.setCommandChecked(QStringLiteral("LineNumbers"), TextErea->LineNumbers());
+    host_.setCommandChecked(QStringLiteral("SyntaxColours"), TextErea->Colours());
 }
 
 bool TextForm::ConfirmClose() {

@@ -1,5 +1,7 @@
 #include "editing/WrapLock.h"
 
+#include <functional>
+
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
 #include "document/Workspace.h"
@@ -11,6 +13,8 @@ const QString kLockOn = QStringLiteral("編集ロックを適用しました。"
 const QString kLockOff = QStringLiteral("編集ロックを解除しました。");
 const QString kNumbersShown = QStringLiteral("行番号を表示しました。");
 const QString kNumbersHidden = QStringLiteral("行番号を非表示にしました。");
+const QString kColoursShown = QStringLiteral("色分けを表示しました。");
+const QString kColoursHidden = QStringLiteral("色分けを非表示にしました。");
 
 struct Switch {
     QString menuItem;
@@ -28,6 +32,20 @@ void flip(Workspace& workspace, const Switch& s) {
     form->*s.field = on ? s.onValue : s.offValue;
     workspace.setPanel(5, on ? s.onSentence : s.offSentence);
 }
+
+// A switch of the active document's view, which holds its state: flip turns it over and says
+// whether it is on.
+void flipView(Workspace& workspace, const QString& menuItem,
+              const std::function<bool(RichTextControl&)>& flip, const QString& onSentence,
+              const QString& offSentence) {
+    TextForm* form = workspace.activeDocument();
+    if (!form) {
+        return;
+    }
+    const bool on = flip(*form->TextErea);
+    workspace.setCommandChecked(menuItem, on);
+    workspace.setPanel(5, on ? onSentence : offSentence);
+}
 }  // namespace
 
 namespace WrapLock {
@@ -43,14 +61,23 @@ void ToggleLock(Workspace& workspace) {
 }
 
 void ToggleLineNumbers(Workspace& workspace) {
-    TextForm* form = workspace.activeDocument();
-    if (!form) {
-        return;
-    }
-    const bool on = !form->TextErea->LineNumbers();
-    form->TextErea->SetLineNumbers(on);
-    workspace.setCommandChecked(QStringLiteral("LineNumbers"), on);
-    workspace.setPanel(5, on ? kNumbersShown : kNumbersHidden);
+    flipView(
+        workspace, QStringLiteral("LineNumbers"),
+        [](RichTextControl& text) {
+            text.SetLineNumbers(!text.LineNumbers());
+            return text.LineNumbers();
+        },
+        kNumbersShown, kNumbersHidden);
+}
+
+void ToggleColours(Workspace& workspace) {
+    flipView(
+        workspace, QStringLiteral("SyntaxColours"),
+        [](RichTextControl& text) {
+            text.SetColours(!text.Colours());
+            return text.Colours();
+        },
+        kColoursShown, kColoursHidden);
 }
 
 }  // namespace WrapLock

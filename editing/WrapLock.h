@@ -10,5 +10,7 @@ void ToggleLock(Workspace& workspace);
 
 // The line numbers of the active document shown or hidden (表示 > 行番号).
 void ToggleLineNumbers(Workspace& workspace);
+// The colours of the active document's language shown or not (表示 > 色分け).
+void ToggleColours(Workspace& workspace);
 
 }  // namespace WrapLock

@@ -68,6 +68,14 @@ const QString kDamaged = QStringLiteral(
     "このファイルには %2 として読めないバイトが含まれています(破損したファイルか、"
     "バイナリファイルの可能性があります)。\n%1\n読めないバイトは保存してもそのまま残ります。");
 
+// The document in the colours of its language: by its title's type, or by its first characters
+// where the title has none.
+void colourByType(TextForm* form) {
+    const QString typePart = FileType::FileTypePart(form->Dialog.FileTitle);
+    const QString start = form->TextErea->document()->begin().text().left(256);
+    form->TextErea->SetLanguage(syntax::languageOf(typePart, start));
+}
+
 void warn(Workspace& workspace, QWidget* parent, const QString& text) {
     workspace.prompter().message(parent, text, kWarningTitle, Prompter::Icon::Exclamation,
                                  Prompter::Buttons::Ok);
@@ -146,6 +154,7 @@ bool openInto(Workspace& workspace, TextForm* form, int tabSerial) {
     }
     workspace.setPanel(5, kOpened);
     form->TextErea->SetLineNumbers(FileType::isCode(typePart));
+    colourByType(form);
     workspace.setCommandChecked(QStringLiteral("LineNumbers"), form->TextErea->LineNumbers());
     if (!shown) {
         workspace.showDocument(form);
@@ -433,6 +442,7 @@ void RestoreRecovered(Workspace& workspace, Recovery& recovery) {
             if (!guard) {
                 continue;
             }
+            colourByType(form);
             workspace.showDocument(form);
             form->TextChange = kChanged;
             // Kept in this run's folder before the old one goes.
@@ -491,6 +501,7 @@ void SaveDocumentAs(Workspace& workspace) {
     }
     workspace.setPanel(5, kSavedAs);
     markSaved(form);
+    colourByType(form);
     workspace.renameDocument(form, dialog.FileTitle);
 }
 

@@ -123,6 +123,7 @@ const MenuRow kMenuTree[] = {
     {"HL", "PrintMenu", "High and Low", Plain},
     {"Split13", "PrintMenu", "-", Plain},
     {"LineNumbers", "PrintMenu", "行番号", Checkable},
+    {"SyntaxColours", "PrintMenu", "色分け", Checkable | Checked},
     {"FontMenu", "", "書式(&O)", Menu},
     {"RightTurn", "FontMenu", "右端で折り返す", Checkable},
     {"FontSet", "FontMenu", "フォント", Plain},

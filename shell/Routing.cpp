@@ -52,6 +52,7 @@ void Main::bindCommands() {
     both("Locks", nullptr, [&ws] { WrapLock::ToggleLock(ws); });
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
     both("LineNumbers", nullptr, [&ws] { WrapLock::ToggleLineNumbers(ws); });
+    both("SyntaxColours", nullptr, [&ws] { WrapLock::ToggleColours(ws); });
 
     both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
     both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });

@@ -16,6 +16,7 @@
 #include "document/ParagraphLayout.h"
 #include "document/RichTextControl.h"
 #include "document/SavedText.h"
+#include "document/SyntaxColours.h"
 #include "files/rtf/Rtf.h"
 #include "text/LineGroups.h"
 #include "text/Paragraphs.h"
@@ -182,6 +183,8 @@ private slots:
     void wrappedLongParagraphCountsRows();
     void aLongLineOpensWhileWrapping();
     void lineNumbersStandAtTheirLinesFirstRows();
+    void coloursFollowTheText();
+    void coloursKeepTheInputMethodsText();
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
@@ -960,6 +963,190 @@ void TestRichTextControl::lineNumbersStandAtTheirLinesFirstRows() {
     control.SetLineNumbers(false);
     QVERIFY(!control.findChild<LineNumberGutter*>());
     QCOMPARE(control.viewport()->x(), control.contentsRect().x());
+}
+
+namespace {
+// The colour the layout gives the character at the document position (none: the text's own).
+QColor colourAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const int at = position - block.position();
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (at >= range.start && at < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+            return range.format.foreground().color();
+        }
+    }
+    return QColor();
+}
+
+// Where the nth occurrence of the text starts, after the line's start.
+int findIn(const QTextDocument& document, const QString& text, int line, int nth = 0) {
+    int from = positions::paragraphStart(document, line);
+    QTextCursor found;
+    for (int n = 0; n <= nth; ++n) {
+        found = document.find(text, from, QTextDocument::FindCaseSensitively);
+        from = found.selectionEnd();
+    }
+    return found.isNull() ? -1 : found.selectionStart();
+}
+
+void showLine(RichTextControl& control, int line) {
+    QTextCursor cursor(control.document());
+    cursor.setPosition(positions::paragraphStart(*control.document(), line));
+    control.setTextCursor(cursor);
+    control.ensureCursorVisible();
+    control.viewport()->repaint();
+    QApplication::processEvents();
+}
+}  // namespace
+
+void TestRichTextControl::coloursFollowTheText() {
+    // A page with a long script, in small groups of lines: the colours come as blocks are shown,
+    // from the state the lines above them leave, also far down and after a change above that
+    // turns the rest into a comment; the document itself never holds them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    QByteArray bytes = "<!DOCTYPE html>\n<script>\n";
+    for (int i = 0; i < 3000; ++i) {
+        bytes += "var a" + QByteArray::number(i) + " = \"s\"; // c\n";
+    }
+    bytes += "</script>\n<p class=\"x\">text</p>\n";
+    writeFile(path, bytes);
+    RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
+    control.resize(500, 300);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QVERIFY(control.FillFromFile(path, 1).ok);
+    const int undoSteps = control.document()->availableUndoSteps();
+    control.SetLanguage(syntax::Language::Html);
+    const QTextDocument& document = *control.document();
+    const auto colour = [&](syntax::Style style) {
+        return SyntaxColours::colourOf(style, control.palette());
+    };
+    const QColor keyword = colour(syntax::Style::Keyword);
+    const QColor comment = colour(syntax::Style::Comment);
+    showLine(control, 0);
+    QCOMPARE(colourAt(document, findIn(document, "<script", 1)), colour(syntax::Style::Tag));
+    const int var = findIn(document, "var", 2);
+    QCOMPARE(colourAt(document, var), keyword);
+    QCOMPARE(colourAt(document, findIn(document, "\"s\"", 2)), colour(syntax::Style::String));
+    QCOMPARE(colourAt(document, findIn(document, "// c", 2)), comment);
+    QCOMPARE(colourAt(document, findIn(document, "a0", 2)), QColor());
+    // Painted so: the keyword's pixels are of its hue (shaded by the glyphs' edges).
+    QTextCursor at(control.document());
+    at.setPosition(var);
+    const QRect row = control.cursorRect(at);
+    const QImage shown = control.viewport()->grab().toImage();
+    bool painted = false;
+    for (int x = row.left(); x < row.left() + 20 && !painted; ++x) {
+        for (int y = row.top(); y <= row.bottom() && !painted; ++y) {
+            const QColor pixel(shown.pixel(x, y));
+            painted =
+                pixel.hslSaturationF() > 0.3 && std::abs(pixel.hslHue() - keyword.hslHue()) < 15;
+        }
+    }
+    QVERIFY(painted);
+    // Far down, never shown before: still inside the script; then the page after it.
+    showLine(control, 2900);
+    QCOMPARE(colourAt(document, findIn(document, "var", 2900)), keyword);
+    showLine(control, 3002);
+    QCOMPARE(colourAt(document, findIn(document, "class", 3003)), colour(syntax::Style::Attribute));
+    // A comment opened at the top reaches every line after it, in view and far down.
+    showLine(control, 0);
+    control.SetSelStart(0);
+    control.SetSelText("<!--");
+    control.viewport()->repaint();
+    QCOMPARE(colourAt(document, findIn(document, "var", 2)), comment);
+    showLine(control, 2950);
+    QCOMPARE(colourAt(document, findIn(document, "var", 2950)), comment);
+    control.undo();
+    showLine(control, 2950);
+    QCOMPARE(colourAt(document, findIn(document, "var", 2950)), keyword);
+    showLine(control, 0);
+    QCOMPARE(colourAt(document, findIn(document, "var", 2)), keyword);
+    // Typing inside a line changes nothing after it.
+    showLine(control, 10);
+    control.SetSelStart(control.SelStart() + 4);
+    control.SetSelText("x");
+    control.viewport()->repaint();
+    QCOMPARE(colourAt(document, findIn(document, "var", 10)), keyword);
+    QCOMPARE(colourAt(document, findIn(document, "var", 11)), keyword);
+    control.undo();
+    // The document holds none of it: its text, its formats, its steps of undo, its files.
+    QCOMPARE(control.Text().toUtf8(), QByteArray(bytes).replace("\n", "\r\n"));
+    QVERIFY(!control.HasFormatting());
+    QCOMPARE(control.document()->availableUndoSteps(), undoSteps);
+    const QString rtf = dir.filePath("page.rtf");
+    QVERIFY(control.SaveFile(rtf, 0).ok);
+    QFile saved(rtf);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray written = saved.readAll();
+    QVERIFY(!written.contains("\\cf") && !written.contains("\\red"));
+    // On a dark palette, colours that read on it; and none when they are turned off.
+    QPalette dark = control.palette();
+    dark.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+    dark.setColor(QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+    control.setPalette(dark);
+    showLine(control, 0);
+    const QColor light = SyntaxColours::colourOf(syntax::Style::Keyword, dark);
+    QVERIFY(light != keyword && light.lightnessF() > 0.5);
+    QCOMPARE(colourAt(document, findIn(document, "var", 2)), light);
+    control.SetColours(false);
+    control.viewport()->repaint();
+    QCOMPARE(colourAt(document, findIn(document, "var", 2)), QColor());
+    control.SetColours(true);
+    control.viewport()->repaint();
+    QCOMPARE(colourAt(document, findIn(document, "var", 2)), light);
+}
+
+void TestRichTextControl::coloursKeepTheInputMethodsText() {
+    // Composing inside a coloured line: the composition shows with its own formats beside the
+    // colours, which move past it; committed, the text is what a plain editor holds.
+    RichTextControl control;
+    QPlainTextEdit plain;
+    for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+        edit->resize(500, 200);
+        edit->show();
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+    }
+    control.SetText("var s = 1; return s;");
+    plain.setPlainText("var s = 1; return s;");
+    control.SetLanguage(syntax::Language::JavaScript);
+    const QColor keyword = SyntaxColours::colourOf(syntax::Style::Keyword, control.palette());
+    for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(8);
+        edit->setTextCursor(cursor);
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        QInputMethodEvent compose(QStringLiteral("にほん"),
+                                  {{QInputMethodEvent::TextFormat, 0, 3, underline}});
+        QApplication::sendEvent(edit, &compose);
+        edit->viewport()->repaint();
+    }
+    const QTextLayout* layout = control.document()->firstBlock().layout();
+    QCOMPARE(layout->preeditAreaText(), QStringLiteral("にほん"));
+    bool underlined = false;
+    QColor returnColour;
+    for (const QTextLayout::FormatRange& range : layout->formats()) {
+        underlined |= range.start == 8 && range.length == 3 && range.format.fontUnderline();
+        if (range.start <= 11 + 3 && range.start + range.length > 11 + 3) {
+            returnColour = range.format.foreground().color();  // "return", after the composition
+        }
+    }
+    QVERIFY(underlined);
+    QCOMPARE(returnColour, keyword);
+    for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&control), &plain}) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("日本"));
+        QApplication::sendEvent(edit, &commit);
+        edit->viewport()->repaint();
+    }
+    QCOMPARE(control.Text(), plain.toPlainText());
+    QCOMPARE(control.document()->firstBlock().layout()->preeditAreaText(), QString());
+    QCOMPARE(colourAt(*control.document(), control.document()->find("return").selectionStart()),
+             keyword);
+    QCOMPARE(colourAt(*control.document(), 0), keyword);
 }
 
 void TestRichTextControl::aLongLineOpensWhileWrapping() {
