@@ -3,7 +3,7 @@
 // commands, line counts), the status panels and the painting of the window. Beside it the same
 // keys in a bare QPlainTextEdit (the floor); then the editor with the recovery of unsaved work
 // on, and the pause its snapshot makes a little after the typing.
-//   bench_keystroke [MB]   (50 by default)
+//   bench_keystroke [MB] [colours]   (50 MB by default; colours: only the keys with colours)
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -80,6 +80,82 @@ void print(const char* who, const char* where, Figures figures) {
                 figures.median(), figures.percentile(0.95), figures.percentile(1.0));
 }
 
+QString minifiedScript() {
+    QString script;
+    for (int i = 0; script.size() < 2 * 1024 * 1024; ++i) {
+        script += QStringLiteral("var a%1=f(b,%1);if(a%1>2){c.push(\"値%1\")}").arg(i);
+    }
+    return script;
+}
+
+void colours(Main& main, TextForm* form, const QString& text, const QString& scriptPath,
+             const QTemporaryDir& files) {
+    RichTextControl* editor = form->TextErea;
+    constexpr int kPresses = 100;
+    // Colours: a page as large as the sample (markup, a long script, markup), read as HTML,
+    // and the 2 MB script read as JavaScript: keys at the top, middle and end, and Page Down
+    // from the middle, with the colours of the language and without them.
+    form->RightTurn = QStringLiteral("100000");
+    QString page = QStringLiteral("<!DOCTYPE html>\r\n<html><body>\r\n");
+    const QString markup = QStringLiteral("<p class=\"note\">税込み &amp; <b>送料無料</b></p>\r\n");
+    const QString code = QStringLiteral(
+        "  var total = items.reduce(function (a, b) { return a + b.price; }, 0); // 合計\r\n");
+    while (page.size() < text.size() / 4) {
+        page += markup;
+    }
+    page += QStringLiteral("<script>\r\n");
+    while (page.size() < text.size() * 3 / 4) {
+        page += code;
+    }
+    page += QStringLiteral("</script>\r\n");
+    while (page.size() < text.size()) {
+        page += markup;
+    }
+    const QString pagePath = files.filePath("page.html");
+    if (!writeUtf8(pagePath, page)) {
+        return;
+    }
+    struct Coloured {
+        const char* name;
+        QString path;
+        syntax::Language language;
+    };
+    for (const Coloured& file : {Coloured{"page", pagePath, syntax::Language::Html},
+                                 Coloured{"2 MB line", scriptPath, syntax::Language::JavaScript}}) {
+        for (const bool colours : {true, false}) {
+            editor->SetLanguage(syntax::Language::None);
+            const double readMs = timeMs([&] {
+                editor->FillFromFile(file.path, 1);
+                editor->SetLanguage(file.language);
+                editor->SetColours(colours);
+                main.repaint();
+                settle();
+            });
+            const QByteArray who =
+                QByteArray("editor, ") + file.name + (colours ? ", colours" : ", no colours");
+            std::printf("%s: read and shown in %.0f ms\n", who.constData(), readMs);
+            for (const Where& where : kPlaces) {
+                const int at = editor->toQtPosition(int(where.share * editor->TextLength()));
+                print(who.constData(), where.name, typeAt(editor, &main, at, kPresses));
+            }
+            editor->undo();
+            QTextCursor middle = editor->textCursor();
+            middle.setPosition(editor->toQtPosition(editor->TextLength() / 2));
+            editor->setTextCursor(middle);
+            settle();
+            Figures pages;
+            for (int i = 0; i < 30; ++i) {
+                pages.ms.push_back(timeMs([&] {
+                    QTest::keyClick(editor, Qt::Key_PageDown);
+                    settle();
+                }));
+            }
+            print(who.constData(), "PgDn", pages);
+            form->TextChange = QStringLiteral("なし");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +190,14 @@ int main(int argc, char** argv) {
     const QString path = files.filePath("sample.txt");
     if (!writeUtf8(path, text)) {
         return 1;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "colours") {
+        const QString scriptPath = files.filePath("script.js");
+        if (!writeUtf8(scriptPath, minifiedScript())) {
+            return 1;
+        }
+        colours(main, form, text, scriptPath, files);
+        return 0;
     }
     const double loadMs = timeMs([&] {
         editor->FillFromFile(path, 1);
@@ -172,10 +256,7 @@ int main(int argc, char** argv) {
     // pieces the editor holds it in, as in one block. Its rows counted, then keys at its top,
     // middle and end; beside it a bare QPlainTextEdit holding it in one block (fewer keys: each
     // lays the whole line out again).
-    QString script;
-    for (int i = 0; script.size() < 2 * 1024 * 1024; ++i) {
-        script += QStringLiteral("var a%1=f(b,%1);if(a%1>2){c.push(\"値%1\")}").arg(i);
-    }
+    const QString script = minifiedScript();
     {
         QPlainTextEdit bare;
         bare.resize(1000, 700);
@@ -206,5 +287,6 @@ int main(int argc, char** argv) {
         print("editor, 2 MB line wrapped", where.name, typeAt(editor, &main, at, kPresses));
     }
     form->TextChange = QStringLiteral("なし");
+
     return 0;
 }

@@ -530,6 +530,15 @@ void ParagraphLayout::documentChanged(int from, int removed, int added) {
             seam->generation = -1;
         }
     }
+    if (colours_) {
+        // The blocks of a change in one block that the base lays out again at once: with their
+        // colours, not laid out again for them when painted.
+        const QTextBlock first = document()->findBlock(from);
+        if (first.isValid() && first == document()->findBlock(from + added) &&
+            first.layout()->lineCount() > 0) {
+            colour(first);
+        }
+    }
     inChange_ = true;
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
     inChange_ = false;
