@@ -65,6 +65,8 @@ RichTextControl::RichTextControl(QWidget* parent, const TextStore::Sizes& sizes)
         }
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RichTextControl::SelChange);
+    // The marks of a find last until the text changes.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { SetMarks({}); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { layout()->keepShaped(textCursor().block()); });
     connect(this, &QPlainTextEdit::selectionChanged, this, &RichTextControl::SelChange);
@@ -222,6 +224,15 @@ const QString& RichTextControl::CachedFoldedText() const {
 }
 
 void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const QString& with) {
+    QList<Replacement> ranges;
+    ranges.reserve(starts.size());
+    for (const int start : starts) {
+        ranges.append({start, length, with});
+    }
+    ReplaceRanges(ranges);
+}
+
+void RichTextControl::ReplaceRanges(const QList<Replacement>& ranges) {
     const QString& text = CachedText();
     // Qt counts one character per line break, and one more per boundary between the pieces of a
     // long paragraph: a program position less the breaks before it, plus the boundaries.
@@ -244,10 +255,10 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
         return position - breaks + crossed;
     };
     QList<std::pair<int, int>> qtRanges;
-    qtRanges.reserve(starts.size());
-    for (int start : starts) {
-        const int from = toQt(start);
-        qtRanges.append({from, toQt(start + length)});
+    qtRanges.reserve(ranges.size());
+    for (const Replacement& range : ranges) {
+        const int from = toQt(range.start);
+        qtRanges.append({from, toQt(range.start + range.length)});
     }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -258,10 +269,10 @@ void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const 
         cursor.setCharFormat(QTextCharFormat());
     }
     // From the end, so that the positions still to come stay valid.
-    for (auto it = qtRanges.crbegin(); it != qtRanges.crend(); ++it) {
-        cursor.setPosition(it->first);
-        cursor.setPosition(it->second, QTextCursor::KeepAnchor);
-        cursor.insertText(with, QTextCharFormat());
+    for (qsizetype i = qtRanges.size() - 1; i >= 0; --i) {
+        cursor.setPosition(qtRanges[i].first);
+        cursor.setPosition(qtRanges[i].second, QTextCursor::KeepAnchor);
+        cursor.insertText(ranges[i].with, QTextCharFormat());
     }
     cursor.endEditBlock();
     cursor.movePosition(QTextCursor::Start);

@@ -175,6 +175,19 @@ public:
     // (ascending, not overlapping, no line break inside), drops all formatting, and makes the
     // whole a single step of undo. Works through edits, not by assigning the whole text.
     void ReplaceRanges(const QList<int>& starts, int length, const QString& with);
+    // The same, each range with a length and a text of its own.
+    struct Replacement {
+        int start;
+        int length;
+        QString with;
+    };
+    void ReplaceRanges(const QList<Replacement>& ranges);
+
+    // Marks every occurrence of a find that is in view (found by the function, in program
+    // positions, over the text and a range of it) until the text changes; none without one.
+    using Occurrences = std::function<QList<std::pair<int, int>>(QStringView, int, int)>;
+    void SetMarks(const Occurrences& find);
+    bool HasMarks() const { return bool(marks_); }
 
     // The local files a drag or a drop carries, when it carries files only; none for anything
     // else (text, a page's address).
@@ -261,6 +274,9 @@ private:
     // Page Down and Page Up while the lines do not wrap.
     PageKeys* pageKeys_ = nullptr;
     LineNumberGutter* gutter_ = nullptr;
+    Occurrences marks_;
+    // The marks of the occurrences in view, under the text.
+    void paintMarks();
     syntax::Language language_ = syntax::Language::None;
     bool coloursShown_ = true;
     // Gives the document's layout the colours of language_ on the palette (or none).

@@ -62,6 +62,7 @@ void RichTextControl::paintEvent(QPaintEvent* event) {
             y += layout()->blockBoundingRect(block).height();
         }
     }
+    paintMarks();
     QPlainTextEdit::paintEvent(event);
     if (!wraps() || !layout()->continuesRow(top)) {
         return;
@@ -98,6 +99,64 @@ void RichTextControl::paintEvent(QPaintEvent* event) {
     const int caret = context.cursorPosition - start;
     if (caret >= last.textStart() && caret < length) {
         lines->drawCursor(&painter, offset, caret, cursorWidth());
+    }
+}
+
+void RichTextControl::SetMarks(const Occurrences& find) {
+    if (!marks_ && !find) {
+        return;
+    }
+    marks_ = find;
+    viewport()->update();
+}
+
+void RichTextControl::paintMarks() {
+    if (!marks_) {
+        return;
+    }
+    // The blocks in view, and the program's text over them.
+    const QTextBlock top = firstVisibleBlock();
+    if (!top.isValid()) {
+        return;
+    }
+    QTextBlock last = top;
+    const qreal bottom = viewport()->height();
+    for (qreal y = blockRectangle(top).top(); last.next().isValid();) {
+        y += layout()->blockBoundingRect(last).height();
+        if (y > bottom) {
+            break;
+        }
+        last = last.next();
+    }
+    constexpr int kMostMarks = 10000;
+    const int from = toProgramPosition(top.position());
+    const int to = toProgramPosition(last.position() + last.length() - 1) + 1;
+    const QList<std::pair<int, int>> found = marks_(CachedText(), from, to);
+    QPainter painter(viewport());
+    const bool dark = palette().color(QPalette::Base).lightnessF() < 0.5;
+    const QColor marker = dark ? QColor(190, 150, 0, 120) : QColor(255, 214, 0, 140);
+    for (const auto& [start, length] : found.mid(0, kMostMarks)) {
+        const int qtStart = toQtPosition(start);
+        const int qtEnd = toQtPosition(start + length);
+        for (QTextBlock block = document()->findBlock(qtStart);
+             block.isValid() && block.position() < qtEnd; block = block.next()) {
+            const QTextLayout* lines = block.layout();
+            const QPointF origin = blockRectangle(block).topLeft();
+            const int a = std::max(qtStart, block.position()) - block.position();
+            const int b = std::min(qtEnd, block.position() + block.length() - 1) - block.position();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int lineEnd = line.textStart() + line.textLength();
+                if (b <= line.textStart() || a >= lineEnd) {
+                    continue;
+                }
+                const qreal x1 = line.cursorToX(std::max(a, line.textStart()));
+                const qreal x2 = line.cursorToX(std::min(b, lineEnd));
+                painter.fillRect(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(),
+                                        std::abs(x2 - x1), line.height()),
+                                 marker);
+            }
+        }
     }
 }
 

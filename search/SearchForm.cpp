@@ -22,7 +22,7 @@ const QString kSearch = QStringLiteral("検索");
 }  // namespace
 
 SearchForm::SearchForm(Workspace& workspace, QWidget* owner)
-    : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5115, 1170) {
+    : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5115, 1500) {
     setObjectName(QStringLiteral("SearchForm"));
     addLabel("Label1(1)", kDirection, twipsRect(120, 480, 1215, 255));
     Upward = new QRadioButton(kUp, this);
@@ -40,6 +40,7 @@ SearchForm::SearchForm(Workspace& workspace, QWidget* owner)
     Kenst->setDefault(true);
     addCancel(twipsRect(3960, 480, 1095, 255));
     Check1->setGeometry(twipsRect(240, 840, 2535, 255));
+    Check2->setGeometry(twipsRect(240, 1140, 2535, 255));
     connect(Text1, &QLineEdit::textChanged, this,
             [this](const QString& text) { Kenst->setEnabled(!text.isEmpty()); });
     connect(Kenst, &QPushButton::clicked, this, &SearchForm::Search);
@@ -51,18 +52,9 @@ void SearchForm::Search() {
         return;
     }
     const QString what = Text1->text();
-    if (Downward->isChecked()) {
-        findDownward(*control, what);
-    } else {
-        SearchStart = control->SelStart() + control->SelLength() - 1;
-        const Haystack h = haystack(*control, what);
-        FoundPos =
-            search::findUp(h.text, h.what, control->SelStart(), control->SelLength(), h.mode);
-        if (FoundPos > 0) {
-            selectMatch(*control, static_cast<int>(what.size()));
-        }
-    }
-    if (FoundPos == 0) {
+    const Found found =
+        Downward->isChecked() ? findDownward(*control, what) : findUpward(*control, what);
+    if (found == Found::No) {
         showNotFound(what);
     }
 }

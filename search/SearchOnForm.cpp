@@ -26,7 +26,7 @@ const QString kReplaceErrorTitle = QStringLiteral("置換エラー");
 }  // namespace
 
 SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
-    : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5130, 1170) {
+    : SearchWindow(workspace, owner, {kCaption, kShown, kHidden}, 5130, 1500) {
     setObjectName(QStringLiteral("SearchOnForm"));
     QLabel* replaceLabel = addLabel("Label1(1)", kReplaceLabel, twipsRect(0, 480, 1575, 255));
     Text2 = new QLineEdit(this);
@@ -40,11 +40,13 @@ SearchOnForm::SearchOnForm(Workspace& workspace, QWidget* owner)
     Allh = addButton("Allh", kReplaceAll, twipsRect(2760, 840, 1095, 255));
     addCancel(twipsRect(3960, 840, 1095, 255));
     Check1->setGeometry(twipsRect(120, 840, 2535, 180));
-    // Tab in the order the controls are seen: the two fields, the option below them, the
+    Check2->setGeometry(twipsRect(120, 1140, 2535, 180));
+    // Tab in the order the controls are seen: the two fields, the options below them, the
     // buttons from the top.
     for (auto [from, to] : {std::pair<QWidget*, QWidget*>{Text1, Text2},
                             {Text2, Check1},
-                            {Check1, Kenst},
+                            {Check1, Check2},
+                            {Check2, Kenst},
                             {Kenst, Okika},
                             {Okika, Allh},
                             {Allh, Cansels}}) {
@@ -71,9 +73,10 @@ void SearchOnForm::FindNext() {
         return;
     }
     const QString what = Text1->text();
-    if (findDownward(*control, what)) {
+    const Found found = findDownward(*control, what);
+    if (found == Found::Yes) {
         Okika->setEnabled(true);
-    } else {
+    } else if (found == Found::No) {
         showNotFound(what);
     }
 }
@@ -83,7 +86,17 @@ void SearchOnForm::Replace() {
     if (!control || !activeDocumentWhole(workspace_)) {
         return;
     }
-    const QString with = Text2->text();
+    QString with = Text2->text();
+    if (Expression && FoundPos > 0) {
+        // The groups of the match found, which the selection still is.
+        const QRegularExpression expression = search::expression(Text1->text(), CompareMode);
+        const QRegularExpressionMatch match =
+            expression.match(control->CachedText(), FoundPos - 1, QRegularExpression::NormalMatch,
+                             QRegularExpression::AnchorAtOffsetMatchOption);
+        if (match.hasMatch() && match.capturedLength() == control->SelLength()) {
+            with = search::expand(with, match);
+        }
+    }
     // After a failed find the last match is gone: the inserted text is selected where it landed.
     const int landed = control->SelStart();
     control->SetSelText(with);
@@ -101,6 +114,10 @@ void SearchOnForm::ReplaceAll() {
     }
     const QString& text = control->CachedText();
     SearchStart = control->SelStart() + control->SelLength() + 1;
+    if (Expression) {
+        replaceAllMatches(*control, what, with);
+        return;
+    }
     FoundPos = search::findDown(text, what, SearchStart, CompareMode);
     if (FoundPos == 0) {
         workspace_.prompter().message(this, kNothingToReplace.arg(what), kReplaceErrorTitle,
@@ -118,6 +135,41 @@ void SearchOnForm::ReplaceAll() {
             --start;  // 0-based
         }
         control->ReplaceRanges(starts, static_cast<int>(what.size()), with);
+    }
+    workspace_.prompter().message(this, kAllReplaced, kDoneTitle, Prompter::Icon::None,
+                                  Prompter::Buttons::Ok);
+}
+
+void SearchOnForm::replaceAllMatches(RichTextControl& control, const QString& what,
+                                     const QString& with) {
+    const Pattern pattern = patternOf(what);
+    if (!pattern.ok) {
+        return;
+    }
+    const QString& text = control.CachedText();
+    QList<search::Replacement> done;
+    const QString replaced = search::replaceAll(text, *pattern.expression, with, &done);
+    FoundPos = done.isEmpty() ? 0 : done.first().start + 1;
+    if (done.isEmpty()) {
+        workspace_.prompter().message(this, kNothingToReplace.arg(what), kReplaceErrorTitle,
+                                      Prompter::Icon::None, Prompter::Buttons::Ok);
+        return;
+    }
+    const auto hasBreak = [](QStringView part) {
+        return part.contains(u'\r') || part.contains(u'\n');
+    };
+    const bool breaks = std::any_of(done.cbegin(), done.cend(), [&](const search::Replacement& r) {
+        return hasBreak(r.with) || hasBreak(QStringView(text).sliced(r.start, r.length));
+    });
+    if (breaks) {
+        control.SetText(replaced);
+    } else {
+        QList<RichTextControl::Replacement> ranges;
+        ranges.reserve(done.size());
+        for (const search::Replacement& r : done) {
+            ranges.append({r.start, r.length, r.with});
+        }
+        control.ReplaceRanges(ranges);
     }
     workspace_.prompter().message(this, kAllReplaced, kDoneTitle, Prompter::Icon::None,
                                   Prompter::Buttons::Ok);

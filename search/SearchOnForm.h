@@ -20,4 +20,8 @@ public:
     QPushButton* Kenst;
     QPushButton* Okika;
     QPushButton* Allh;
+
+private:
+    // Replace all with Text1 as a regular expression, each match by Text2 with its groups.
+    void replaceAllMatches(RichTextControl& control, const QString& what, const QString& with);
 };

@@ -19,6 +19,8 @@ const QString kCaseLabel = QStringLiteral("大文字小文字を区別する");
 const QString kCancel = QStringLiteral("キャンセル");
 const QString kNotFound = QStringLiteral("文字列:\"%1\"は見つかりませんでした。");
 const QString kNotFoundTitle = QStringLiteral("検索エラー");
+const QString kExpressionLabel = QStringLiteral("正規表現");
+const QString kBadExpression = QStringLiteral("正規表現に誤りがあります。\n%1");
 }  // namespace
 
 SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& texts, int widthTwips,
@@ -39,8 +41,17 @@ SearchWindow::SearchWindow(Workspace& workspace, QWidget* owner, const Texts& te
     Check1 = new QCheckBox(kCaseLabel, this);
     Check1->setObjectName(QStringLiteral("Check1"));
     // Toggled, not clicked: a screen reader's toggle changes the box without a click.
-    connect(Check1, &QCheckBox::toggled, this,
-            [this](bool checked) { CompareMode = checked ? search::Exact : search::IgnoreCase; });
+    connect(Check1, &QCheckBox::toggled, this, [this](bool checked) {
+        CompareMode = checked ? search::Exact : search::IgnoreCase;
+        dropMarks();
+    });
+    Check2 = new QCheckBox(kExpressionLabel, this);
+    Check2->setObjectName(QStringLiteral("Check2"));
+    connect(Check2, &QCheckBox::toggled, this, [this](bool checked) {
+        Expression = checked;
+        dropMarks();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, &SearchWindow::dropMarks);
 }
 
 QRect SearchWindow::twipsRect(int x, int y, int width, int height) const {
@@ -98,14 +109,88 @@ SearchWindow::Haystack SearchWindow::haystack(RichTextControl& control, const QS
     return {control.CachedText(), what, CompareMode};
 }
 
-bool SearchWindow::findDownward(RichTextControl& control, const QString& what) {
-    SearchStart = control.SelStart() + control.SelLength() + 1;
-    const Haystack h = haystack(control, what);
-    FoundPos = search::findDown(h.text, h.what, SearchStart, h.mode);
-    if (FoundPos > 0) {
-        selectMatch(control, static_cast<int>(what.size()));
+SearchWindow::Pattern SearchWindow::patternOf(const QString& what) {
+    if (!Expression) {
+        return {};
     }
-    return FoundPos > 0;
+    QRegularExpression expression = search::expression(what, CompareMode);
+    if (!expression.isValid()) {
+        workspace_.prompter().message(this, kBadExpression.arg(search::expressionError(expression)),
+                                      kNotFoundTitle, Prompter::Icon::Exclamation,
+                                      Prompter::Buttons::Ok);
+        return {false, std::nullopt};
+    }
+    return {true, expression};
+}
+
+SearchWindow::Found SearchWindow::findDownward(RichTextControl& control, const QString& what) {
+    SearchStart = control.SelStart() + control.SelLength() + 1;
+    const Pattern pattern = patternOf(what);
+    if (!pattern.ok) {
+        return Found::BadExpression;
+    }
+    int length = int(what.size());
+    if (pattern.expression) {
+        const search::Match match =
+            search::findDown(control.CachedText(), *pattern.expression, SearchStart);
+        FoundPos = match.start;
+        length = match.length;
+    } else {
+        const Haystack h = haystack(control, what);
+        FoundPos = search::findDown(h.text, h.what, SearchStart, h.mode);
+    }
+    if (FoundPos == 0) {
+        return Found::No;
+    }
+    selectMatch(control, length);
+    markOccurrences(control, what, pattern);
+    return Found::Yes;
+}
+
+SearchWindow::Found SearchWindow::findUpward(RichTextControl& control, const QString& what) {
+    SearchStart = control.SelStart() + control.SelLength() - 1;
+    const Pattern pattern = patternOf(what);
+    if (!pattern.ok) {
+        return Found::BadExpression;
+    }
+    int length = int(what.size());
+    if (pattern.expression) {
+        const search::Match match = search::findUp(control.CachedText(), *pattern.expression,
+                                                   control.SelStart(), control.SelLength());
+        FoundPos = match.start;
+        length = match.length;
+    } else {
+        const Haystack h = haystack(control, what);
+        FoundPos = search::findUp(h.text, h.what, control.SelStart(), control.SelLength(), h.mode);
+    }
+    if (FoundPos == 0) {
+        return Found::No;
+    }
+    selectMatch(control, length);
+    markOccurrences(control, what, pattern);
+    return Found::Yes;
+}
+
+void SearchWindow::markOccurrences(RichTextControl& control, const QString& what,
+                                   const Pattern& pattern) {
+    if (marked_ && marked_ != &control) {
+        marked_->SetMarks({});
+    }
+    marked_ = &control;
+    const int mode = CompareMode;
+    control.SetMarks(
+        [what, expression = pattern.expression, mode](QStringView text, int from, int to) {
+            constexpr int kMost = 10000;
+            return search::occurrences(text, what, expression ? &*expression : nullptr, mode, from,
+                                       to, kMost);
+        });
+}
+
+void SearchWindow::dropMarks() {
+    if (marked_) {
+        marked_->SetMarks({});
+    }
+    marked_ = nullptr;
 }
 
 void SearchWindow::selectMatch(RichTextControl& control, int length) {
@@ -129,7 +214,9 @@ void SearchWindow::showAndReport() {
 }
 
 void SearchWindow::closing() {
+    dropMarks();
     CompareMode = search::IgnoreCase;
+    Expression = false;
     FoundPos = 0;
     SearchStart = 0;
     workspace_.setPanel(5, texts_.hidden);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QRegularExpression>
+#include <optional>
+
 #include "platform/ToolWindow.h"
 
 class QCheckBox;
@@ -22,8 +26,12 @@ public:
     // Where the last search started.
     int SearchStart = 0;
 
+    // Whether Text1 is a regular expression (off at load), and its box.
+    bool Expression = false;
+
     QLineEdit* Text1;
     QCheckBox* Check1;
+    QCheckBox* Check2;
     QPushButton* Cansels;
 
 protected:
@@ -54,9 +62,21 @@ protected:
         int mode;
     };
     Haystack haystack(RichTextControl& control, const QString& what) const;
-    // Downward from the selection; selects the match. Returns whether it found one.
-    bool findDownward(RichTextControl& control, const QString& what);
+    // The search string as an expression while Check2 is on (else none); false, after saying in
+    // a message what is wrong with it, when it does not compile.
+    struct Pattern {
+        bool ok = true;
+        std::optional<QRegularExpression> expression;
+    };
+    Pattern patternOf(const QString& what);
+    enum class Found { Yes, No, BadExpression };
+    // Downward from the selection, or upward (see search::findUp); selects the match, and marks
+    // every occurrence in view.
+    Found findDownward(RichTextControl& control, const QString& what);
+    Found findUpward(RichTextControl& control, const QString& what);
     void selectMatch(RichTextControl& control, int length);
+    // The marks of the last find go: the find changed.
+    void dropMarks();
     void showNotFound(const QString& what);
 
     Workspace& workspace_;
@@ -72,5 +92,9 @@ protected:
     void closing() override;
 
 private:
+    void markOccurrences(RichTextControl& control, const QString& what, const Pattern& pattern);
+
     Texts texts_;
+    // The control whose occurrences are marked.
+    QPointer<RichTextControl> marked_;
 };

@@ -24,6 +24,12 @@ private slots:
     void find();
     void replaceAll_data();
     void replaceAll();
+    void expressionFinds_data();
+    void expressionFinds();
+    void expressionReplaces_data();
+    void expressionReplaces();
+    void expressionsInTheWindows();
+    void everyOccurrenceInViewIsMarked();
     void findWindow();
     void findWindowUpwardAndCase();
     void replaceWindow();
@@ -111,6 +117,210 @@ void TestSearch::replaceAll() {
     QFETCH(QString, with);
     QFETCH(int, mode);
     QTEST(search::replaceAll(text, what, with, mode), "result");
+}
+
+void TestSearch::expressionFinds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("found");  // 1-based, 0: none
+    QTest::addColumn<int>("length");
+    QTest::newRow("digits") << "a12 b345" << 0 << 0 << false << 1 << "[0-9]+" << 2 << 2;
+    QTest::newRow("after the selection")
+        << "a12 b345" << 1 << 2 << false << 1 << "[0-9]+" << 6 << 3;
+    QTest::newRow("case ignored") << "xABC" << 0 << 0 << false << 1 << "a.c" << 2 << 3;
+    QTest::newRow("case kept") << "xABC" << 0 << 0 << false << 0 << "a.c" << 0 << 0;
+    QTest::newRow("end of a line before its break")
+        << "ab\r\ncd" << 0 << 0 << false << 1 << "b$" << 2 << 1;
+    QTest::newRow("start of every line") << "ab\r\ncd" << 1 << 0 << false << 1 << "^c" << 5 << 1;
+    QTest::newRow("a dot is no line break") << "a\r\nb" << 0 << 0 << false << 1 << "a.b" << 0 << 0;
+    QTest::newRow("a break matched as written")
+        << "a\r\nb" << 0 << 0 << false << 1 << "a\\r\\nb" << 1 << 4;
+    QTest::newRow("empty matches are passed over")
+        << "abc" << 0 << 0 << false << 1 << "x*" << 0 << 0;
+    QTest::newRow("japanese") << "東京と大阪" << 0 << 0 << false << 1 << "大.$" << 4 << 2;
+    QTest::newRow("up: one ending at the caret is not taken")
+        << "a1 a2 a3" << 5 << 0 << true << 1 << "a[0-9]" << 1 << 2;
+    QTest::newRow("up: the last before the caret")
+        << "a1 a2 a3" << 6 << 0 << true << 1 << "a[0-9]" << 4 << 2;
+    QTest::newRow("up from a match") << "a1 a2 a3" << 3 << 2 << true << 1 << "a[0-9]" << 1 << 2;
+    QTest::newRow("up at the very start") << "a1" << 0 << 0 << true << 1 << "a" << 1 << 1;
+}
+
+void TestSearch::expressionFinds() {
+    QFETCH(QString, text);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(bool, up);
+    QFETCH(int, mode);
+    QFETCH(QString, pattern);
+    const QRegularExpression expression = search::expression(pattern, mode);
+    QVERIFY(expression.isValid());
+    const search::Match match = up ? search::findUp(text, expression, selStart, selLength)
+                                   : search::findDown(text, expression, selStart + selLength + 1);
+    QTEST(match.start, "found");
+    QTEST(match.length, "length");
+}
+
+void TestSearch::expressionReplaces_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("with");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("groups by backslash and dollar") << "taro@example, hana@test"
+                                                    << "([a-z]+)@([a-z]+)"
+                                                    << "\\2:$1"
+                                                    << "example:taro, test:hana";
+    QTest::newRow("the whole match") << "a1 b2"
+                                     << "[a-z][0-9]"
+                                     << "<$0|$&|\\0>"
+                                     << "<a1|a1|a1> <b2|b2|b2>";
+    QTest::newRow("group 10 and a group and a digit") << "abcdefghij"
+                                                      << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"
+                                                      << "$10-${1}0-$1x"
+                                                      << "j-a0-ax";
+    QTest::newRow("literal backslash and dollar") << "x"
+                                                  << "x"
+                                                  << "\\\\$$"
+                                                  << "\\$";
+    QTest::newRow("a line break and a tab") << "a,b"
+                                            << ","
+                                            << "\\n\\t"
+                                            << "a\r\n\tb";
+    QTest::newRow("at every line's start") << "one\r\ntwo\r\n"
+                                           << "^"
+                                           << "// "
+                                           << "// one\r\n// two\r\n";
+    QTest::newRow("a group that took nothing") << "ac"
+                                               << "a(b)?c"
+                                               << "[$1]"
+                                               << "[]";
+}
+
+void TestSearch::expressionReplaces() {
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, with);
+    const QRegularExpression expression = search::expression(pattern, search::Exact);
+    QList<search::Replacement> done;
+    QTEST(search::replaceAll(text, expression, with, &done), "result");
+    QVERIFY(!done.isEmpty());
+}
+
+void TestSearch::expressionsInTheWindows() {
+    // With 正規表現 ticked: a find selects what the expression matched, a bad expression says what
+    // is wrong (and finds nothing), and the replace window replaces with the groups, all as one
+    // step of undo; unticked, the same string is found as written.
+    MainFixture f;
+    f.editor()->SetText("id=12; id=345;\r\nname=a.b");
+    f.clickTool("ToolSarch");
+    auto* find = f.m().findChild<SearchForm*>();
+    QVERIFY(!find->Check2->isChecked());
+    QCOMPARE(find->Check2->text(), QString("正規表現"));
+    QTest::keyClicks(find->Text1, "id=([0-9]+)");
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QCOMPARE(f.prompter.texts(), QStringList{"文字列:\"id=([0-9]+)\"は見つかりませんでした。"});
+    f.prompter.reset();
+    // (On its box: the box takes clicks on itself and its text only.)
+    QTest::mouseClick(find->Check2, Qt::LeftButton, {}, QPoint(8, find->Check2->height() / 2));
+    QVERIFY(find->Expression);
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 0);
+    QCOMPARE(f.editor()->SelLength(), 5);
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 7);
+    QCOMPARE(f.editor()->SelLength(), 6);
+    find->Text1->setText("id=(");
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QCOMPARE(f.prompter.asked.size(), 1);
+    QCOMPARE(f.prompter.asked[0].title, QString("検索エラー"));
+    QVERIFY2(f.prompter.asked[0].text.startsWith("正規表現に誤りがあります。\n") &&
+                 f.prompter.asked[0].text.contains("(5 文字目)"),
+             qPrintable(f.prompter.asked[0].text));
+    QCOMPARE(f.editor()->SelStart(), 7);  // where it was
+    f.prompter.reset();
+    find->Text1->setText("a.b");
+    find->Check2->setChecked(false);
+    f.editor()->SetSelStart(0);
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QCOMPARE(f.editor()->SelStart(), 21);
+    QTest::mouseClick(find->Cansels, Qt::LeftButton);
+
+    f.clickTool("ToolSarchOn");
+    auto* replace = f.m().findChild<SearchOnForm*>();
+    replace->Check2->setChecked(true);
+    QTest::keyClicks(replace->Text1, "([a-z]+)=([0-9a-z.]+)");
+    QTest::keyClicks(replace->Text2, "$2 is \\1");
+    f.editor()->SetSelStart(0);
+    QTest::mouseClick(replace->Kenst, Qt::LeftButton);
+    QCOMPARE(f.editor()->SelText(), QString("id=12"));
+    QTest::mouseClick(replace->Okika, Qt::LeftButton);
+    QCOMPARE(f.editor()->Text(), QString("12 is id; id=345;\r\nname=a.b"));
+    f.prompter.answers.enqueue(Prompter::Answer::Yes);
+    QTest::mouseClick(replace->Allh, Qt::LeftButton);
+    QCOMPARE(f.editor()->Text(), QString("12 is id; 345 is id;\r\na.b is name"));
+    QCOMPARE(f.prompter.texts().last(), QString("全て置換しました。"));
+    f.editor()->EditUndo();
+    QCOMPARE(f.editor()->Text(), QString("12 is id; id=345;\r\nname=a.b"));
+    // Every line's start: a replacement that is no match of characters.
+    replace->Text1->setText("^");
+    replace->Text2->setText("> ");
+    QTest::mouseClick(replace->Allh, Qt::LeftButton);
+    QCOMPARE(f.editor()->Text(), QString("> 12 is id; id=345;\r\n> name=a.b"));
+}
+
+void TestSearch::everyOccurrenceInViewIsMarked() {
+    // After a find, every occurrence in view is marked under the text (the one found too) until
+    // the text or the find changes; far down, occurrences are marked once they are shown.
+    MainFixture f;
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) {
+        lines << QString("line %1 needle and %2").arg(i).arg(i % 2 ? "needle" : "hay");
+    }
+    f.editor()->SetText(lines.join("\r\n"));
+    f.clickTool("ToolSarch");
+    auto* find = f.m().findChild<SearchForm*>();
+    QTest::keyClicks(find->Text1, "NEEDLE");
+    QVERIFY(!f.editor()->HasMarks());
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QVERIFY(f.editor()->HasMarks());
+    RichTextControl* editor = f.editor();
+    const auto markedAt = [&](int position) {
+        // The pixel of the mark's colour beside the start of the occurrence.
+        QTextCursor at(editor->document());
+        at.setPosition(editor->toQtPosition(position));
+        const QRect row = editor->cursorRect(at);
+        const QImage shown = editor->viewport()->grab().toImage();
+        const QPoint p(row.left() + 2, row.top() + 1);
+        if (!shown.rect().contains(p)) {
+            return false;
+        }
+        const QColor pixel(shown.pixel(p));
+        return pixel.red() > 200 && pixel.green() > 150 && pixel.blue() < 120;
+    };
+    const QString text = editor->Text();
+    const int second = int(text.indexOf("needle", text.indexOf("needle") + 1));
+    const int third = int(text.indexOf("needle", second + 1));
+    QVERIFY(markedAt(second));
+    QVERIFY(markedAt(third));
+    QVERIFY(!markedAt(int(text.indexOf("hay"))));
+    const int far = int(text.indexOf("line 390 needle"));
+    editor->SetSelStart(far);
+    QApplication::processEvents();
+    QVERIFY(markedAt(far + 9));
+    // The find changed: no marks.
+    QTest::keyClick(find->Text1, Qt::Key_A);
+    QVERIFY(!editor->HasMarks());
+    QVERIFY(!markedAt(far + 9));
+    QTest::keyClick(find->Text1, Qt::Key_Backspace);
+    QTest::keyClick(find->Text1, Qt::Key_Return);
+    QVERIFY(editor->HasMarks());
+    // The text changed: none either.
+    editor->SetSelText("x");
+    QVERIFY(!editor->HasMarks());
 }
 
 void TestSearch::findWindow() {
@@ -228,11 +438,11 @@ void TestSearch::replaceWindowTabsInTheOrderSeen() {
     QTest::keyClicks(window->Text2, "xy");
     window->Text1->setFocus();
     QList<QWidget*> visited;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
         visited << window->focusWidget();
     }
-    const QList<QWidget*> seen{window->Text2, window->Check1,  window->Kenst,
+    const QList<QWidget*> seen{window->Text2, window->Check1,  window->Check2, window->Kenst,
                                window->Allh,  window->Cansels, window->Text1};
     QCOMPARE(visited, seen);
 }
