@@ -19,6 +19,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "document/ControlAccessible.h"
 #include "document/LineKeys.h"
@@ -55,7 +56,8 @@ RichTextControl::RichTextControl(QWidget* parent, const TextStore::Sizes& sizes)
     }();
     Q_UNUSED(accessible);
     setObjectName(QStringLiteral("TextErea"));
-    setFont(fonts::japanese(kDefaultFontPoints));
+    font_ = fonts::japanese(kDefaultFontPoints);
+    setFont(font_);
     setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // A document still going in changes with every piece: it reports once, when it is whole.
@@ -533,8 +535,66 @@ void RichTextControl::offerSelection() {
     }
 }
 
+void RichTextControl::SetZoom(int points) {
+    // From half the size to eight times it, a point at a time.
+    const qreal size = font_.pointSizeF();
+    points = std::clamp(points, int(std::ceil(-size / 2)), int(size * 7));
+    if (points == zoom_) {
+        return;
+    }
+    zoom_ = points;
+    QFont shown = font_;
+    shown.setPointSizeF(size + points);
+    setFont(shown);
+    placeGutter();
+}
+
+bool RichTextControl::zoomKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool control =
+        modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!control) {
+        return false;
+    }
+    // Ctrl++ also where + takes Shift (Ctrl+Shift+; on a Japanese keyboard, Ctrl+= on others).
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+        case Qt::Key_Semicolon:
+            SetZoom(zoom_ + 1);
+            return true;
+        case Qt::Key_Minus:
+            SetZoom(zoom_ - 1);
+            return true;
+        case Qt::Key_0:
+            SetZoom(0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void RichTextControl::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() == Qt::ControlModifier) {
+        // A notch a point; a touchpad's small steps add up.
+        wheelZoom_ += event->angleDelta().y();
+        const int notches = wheelZoom_ / 120;
+        wheelZoom_ -= notches * 120;
+        if (notches != 0) {
+            SetZoom(zoom_ + notches);
+        }
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
 void RichTextControl::keyPressEvent(QKeyEvent* event) {
     if (pageKeys_->take(event)) {
+        return;
+    }
+    if (zoomKey(event)) {
+        event->accept();
         return;
     }
     if (holdsLinesOtherwise()) {

@@ -99,8 +99,12 @@ public:
     void SetSelFontName(const QString& name);
     void SetSelFontSize(double points);
 
-    // The control's own font.
-    QFont Font() const { return font(); }
+    // The control's own font (as the document has it, whatever the zoom shows).
+    QFont Font() const { return font_; }
+    // The text shown larger or smaller by points (0: as it is), the document unchanged:
+    // Ctrl++, Ctrl+- and Ctrl+0, and Ctrl with the wheel.
+    void SetZoom(int points);
+    int Zoom() const { return zoom_; }
 
     // In twips: 0 wraps at the control's width, kNoWrapMargin or more never wraps.
     void SetRightMargin(int twips);
@@ -229,6 +233,7 @@ protected:
     // painted as one (RichTextRows.cpp): the base knows a row of one block only.
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The document position at the point of the viewport, as the base finds it, but on the
@@ -274,6 +279,11 @@ private:
     // Page Down and Page Up while the lines do not wrap.
     PageKeys* pageKeys_ = nullptr;
     LineNumberGutter* gutter_ = nullptr;
+    QFont font_;
+    int zoom_ = 0;
+    int wheelZoom_ = 0;
+    // Ctrl++, Ctrl+- or Ctrl+0: the zoom set, true.
+    bool zoomKey(const QKeyEvent* event);
     Occurrences marks_;
     // The marks of the occurrences in view, under the text.
     void paintMarks();

@@ -61,7 +61,7 @@ RichTextControl::FileResult RichTextControl::Restore(const QString& raw, const Q
 
 RichTextControl::FileResult RichTextControl::SaveFile(const QString& path, int type,
                                                       const fileio::FileStamp* expected) {
-    return file_.save(*document(), path, type, expected);
+    return file_.save(*document(), path, type, expected, Font());
 }
 
 QList<int> RichTextControl::LineOrigins() const {

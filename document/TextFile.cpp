@@ -273,12 +273,12 @@ bool TextFile::KeepsOwnEndings() const {
 }
 
 TextFile::Result TextFile::save(const QTextDocument& document, const QString& path, int type,
-                                const fileio::FileStamp* expected) {
+                                const fileio::FileStamp* expected, const QFont& base) {
     Result result;
     fileio::FileWriter file(path, expected);
     bool ok = file.open();
     if (ok && type == 0) {
-        ok = file.write(rtf::write(document));
+        ok = file.write(rtf::write(document, base));
     } else if (ok) {
         QString unencodable;
         ok = plaindocument::write(

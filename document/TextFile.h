@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -51,9 +52,10 @@ public:
                    const encoding::LineSource& lines, const QList<int>& origins,
                    const Stores& stores, TextStore** built);
     // Writes the document to path. With expected, what is at path must still be that file
-    // (see fileio::FileWriter); on success OnDisk describes the file written.
+    // (see fileio::FileWriter); on success OnDisk describes the file written. Rich text without
+    // a font of its own is written in base.
     Result save(const QTextDocument& document, const QString& path, int type,
-                const fileio::FileStamp* expected);
+                const fileio::FileStamp* expected, const QFont& base);
 
     // The file's lines as read.
     const encoding::LineSource& PlainSource() const { return plainSource_; }

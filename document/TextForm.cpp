@@ -137,7 +137,7 @@ void TextForm::writeRecovery() {
         Dialog.FileName,
         TextErea->File().PlainFormat,
         positions::rawText(*document),
-        TextErea->HasFormatting() ? rtf::write(*document) : QByteArray(),
+        TextErea->HasFormatting() ? rtf::write(*document, TextErea->Font()) : QByteArray(),
         TextErea->File().PlainSource(),
         TextErea->LineOrigins(),
     };

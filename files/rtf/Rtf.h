@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFont;
 class QTextDocument;
 
 // Rich text as WordPad and word processors write it, over QTextDocument.
@@ -16,5 +17,8 @@ bool read(const QByteArray& data, QTextDocument* document, QString* error);
 // paragraphs with their alignment. Non-ASCII characters are written as \uN with their CP932
 // bytes as the fallback for readers without Unicode.
 QByteArray write(const QTextDocument& document);
+// The same with the font of the text that has none of its own (the document's default font by
+// the above; a view may show the document in another).
+QByteArray write(const QTextDocument& document, const QFont& base);
 
 }  // namespace rtf

@@ -111,7 +111,10 @@ QByteArray alignment(Qt::Alignment a) {
 }  // namespace
 
 QByteArray write(const QTextDocument& document) {
-    const QFont base = document.defaultFont();
+    return write(document, document.defaultFont());
+}
+
+QByteArray write(const QTextDocument& document, const QFont& base) {
     QStringList fonts{base.family()};
     QList<QColor> colors;
     QByteArray body;

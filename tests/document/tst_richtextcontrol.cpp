@@ -185,6 +185,7 @@ private slots:
     void lineNumbersStandAtTheirLinesFirstRows();
     void coloursFollowTheText();
     void coloursKeepTheInputMethodsText();
+    void zoomShowsTheTextLargerOnly();
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
@@ -1147,6 +1148,75 @@ void TestRichTextControl::coloursKeepTheInputMethodsText() {
     QCOMPARE(colourAt(*control.document(), control.document()->find("return").selectionStart()),
              keyword);
     QCOMPARE(colourAt(*control.document(), 0), keyword);
+}
+
+void TestRichTextControl::zoomShowsTheTextLargerOnly() {
+    // Ctrl++ (also as a Japanese keyboard types it), Ctrl+-, Ctrl+0 and Ctrl with the wheel show
+    // the text larger or smaller; the document, its saved formats and its undo stay as they were.
+    QTemporaryDir dir;
+    RichTextControl control;
+    control.resize(500, 300);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    control.SetText("一行目 plain\r\nbold");
+    control.SetSelStart(14);
+    control.SetSelLength(4);
+    control.SetSelBold(true);
+    control.SetSelStart(0);
+    const QString before = dir.filePath("before.rtf");
+    QVERIFY(control.SaveFile(before, 0).ok);
+    const int steps = control.document()->availableUndoSteps();
+    const int row = control.cursorRect().height();
+    const qreal points = control.Font().pointSizeF();
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(50, 50), control.viewport()->mapToGlobal(QPointF(50, 50)),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(control.viewport(), &event);
+    };
+    struct Step {
+        std::function<void()> act;
+        int zoom;
+    };
+    const QList<Step> presses{
+        {[&] { QTest::keyClick(&control, Qt::Key_Plus, Qt::ControlModifier); }, 1},
+        {[&] { QTest::keyClick(&control, Qt::Key_Equal, Qt::ControlModifier); }, 2},
+        {[&] {
+             QTest::keyClick(&control, Qt::Key_Semicolon, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         3},
+        {[&] { QTest::keyClick(&control, Qt::Key_Minus, Qt::ControlModifier); }, 2},
+        {[&] { wheel(120, Qt::ControlModifier); }, 3},
+        {[&] { wheel(60, Qt::ControlModifier); }, 3},
+        {[&] { wheel(60, Qt::ControlModifier); }, 4},
+        {[&] { wheel(-240, Qt::ControlModifier); }, 2},
+    };
+    for (const Step& step : presses) {
+        step.act();
+        QCOMPARE(control.Zoom(), step.zoom);
+        QCOMPARE(control.font().pointSizeF(), points + step.zoom);
+    }
+    QVERIFY(control.cursorRect().height() > row);
+    QCOMPARE(control.Font().pointSizeF(), points);
+    QCOMPARE(control.Text(), QString("一行目 plain\r\nbold"));
+    QCOMPARE(control.document()->availableUndoSteps(), steps);
+    const QString zoomed = dir.filePath("zoomed.rtf");
+    QVERIFY(control.SaveFile(zoomed, 0).ok);
+    QFile a(before);
+    QFile b(zoomed);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    // The wheel without Ctrl scrolls; Ctrl+0 shows the text as it was; smaller has a floor.
+    wheel(-120, Qt::NoModifier);
+    QCOMPARE(control.Zoom(), 2);
+    QTest::keyClick(&control, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(control.Zoom(), 0);
+    QCOMPARE(control.cursorRect().height(), row);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(&control, Qt::Key_Minus, Qt::ControlModifier);
+    }
+    QVERIFY(control.font().pointSizeF() >= points / 2);
+    QCOMPARE(control.Text(), QString("一行目 plain\r\nbold"));
 }
 
 void TestRichTextControl::aLongLineOpensWhileWrapping() {

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     const TextFile::Result saved =
-        file.save(*built, folder->filePath("saved"), snapshot->rtf.isEmpty() ? 1 : 0, nullptr);
+        file.save(*built, folder->filePath("saved"), snapshot->rtf.isEmpty() ? 1 : 0, nullptr,
+                  built->defaultFont());
     if (!saved.ok && saved.error.isEmpty()) {
         std::fprintf(stderr, "a save failed without a reason\n");
         std::abort();
