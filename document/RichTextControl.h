@@ -191,6 +191,9 @@ public:
     // positions, over the text and a range of it) until the text changes; none without one.
     using Occurrences = std::function<QList<std::pair<int, int>>(QStringView, int, int)>;
     void SetMarks(const Occurrences& find);
+    // Full-width spaces (U+3000) and tabs marked where they are (off at first).
+    void SetBlanksShown(bool shown);
+    bool BlanksShown() const { return blanksShown_; }
     bool HasMarks() const { return bool(marks_); }
 
     // The local files a drag or a drop carries, when it carries files only; none for anything
@@ -285,6 +288,10 @@ private:
     // Ctrl++, Ctrl+- or Ctrl+0: the zoom set, true.
     bool zoomKey(const QKeyEvent* event);
     Occurrences marks_;
+    bool blanksShown_ = false;
+    // The first and the last block in view (invalid ones when there is none).
+    std::pair<QTextBlock, QTextBlock> shownBlocks() const;
+    void paintBlanks();
     // The marks of the occurrences in view, under the text.
     void paintMarks();
     syntax::Language language_ = syntax::Language::None;

@@ -64,6 +64,7 @@ void RichTextControl::paintEvent(QPaintEvent* event) {
     }
     paintMarks();
     QPlainTextEdit::paintEvent(event);
+    paintBlanks();
     if (!wraps() || !layout()->continuesRow(top)) {
         return;
     }
@@ -110,14 +111,10 @@ void RichTextControl::SetMarks(const Occurrences& find) {
     viewport()->update();
 }
 
-void RichTextControl::paintMarks() {
-    if (!marks_) {
-        return;
-    }
-    // The blocks in view, and the program's text over them.
+std::pair<QTextBlock, QTextBlock> RichTextControl::shownBlocks() const {
     const QTextBlock top = firstVisibleBlock();
     if (!top.isValid()) {
-        return;
+        return {};
     }
     QTextBlock last = top;
     const qreal bottom = viewport()->height();
@@ -127,6 +124,78 @@ void RichTextControl::paintMarks() {
             break;
         }
         last = last.next();
+    }
+    return {top, last};
+}
+
+void RichTextControl::SetBlanksShown(bool shown) {
+    if (shown != blanksShown_) {
+        blanksShown_ = shown;
+        viewport()->update();
+    }
+}
+
+void RichTextControl::paintBlanks() {
+    if (!blanksShown_) {
+        return;
+    }
+    // A full-width space as a square inside its cell, a tab as an arrow at its start, in a
+    // colour between the text's and the base's.
+    const auto [top, last] = shownBlocks();
+    if (!top.isValid()) {
+        return;
+    }
+    QPainter painter(viewport());
+    QColor pen = palette().color(QPalette::Text);
+    pen.setAlphaF(0.35);
+    painter.setPen(QPen(pen, 1));
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (QTextBlock block = top; block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLayout* lines = block.layout();
+        const QPointF origin = blockRectangle(block).topLeft();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c != QChar(0x3000) && c != u'\t') {
+                continue;
+            }
+            const QTextLine line = lines->lineForTextPosition(int(i));
+            if (!line.isValid()) {
+                continue;
+            }
+            const qreal x1 = line.cursorToX(int(i));
+            const qreal x2 = line.cursorToX(int(i) + 1);
+            const QRectF cell(origin.x() + std::min(x1, x2), origin.y() + line.y(),
+                              std::abs(x2 - x1), line.height());
+            if (c == QChar(0x3000)) {
+                const qreal side = std::min(cell.width(), cell.height()) * 0.6;
+                painter.drawRect(
+                    QRectF(cell.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+            } else {
+                const qreal y = cell.center().y();
+                const qreal length = std::min<qreal>(cell.width() - 2, line.height() * 0.8);
+                const qreal head = length / 3;
+                const QPointF from(cell.left() + 1, y);
+                const QPointF to(cell.left() + 1 + length, y);
+                painter.drawLine(from, to);
+                painter.drawLine(to, to - QPointF(head, head));
+                painter.drawLine(to, to + QPointF(-head, head));
+            }
+        }
+        if (block == last) {
+            break;
+        }
+    }
+}
+
+void RichTextControl::paintMarks() {
+    if (!marks_) {
+        return;
+    }
+    // The blocks in view, and the program's text over them.
+    const auto [top, last] = shownBlocks();
+    if (!top.isValid()) {
+        return;
     }
     constexpr int kMostMarks = 10000;
     const int from = toProgramPosition(top.position());

@@ -193,6 +193,7 @@ void TextForm::Activate() {
     host_.setCommandChecked(QStringLiteral("RightTurn"), RightTurn.value() != kNoWrap);
     host_.setCommandChecked(QStringLiteral("LineNumbers"), TextErea->LineNumbers());
     host_.setCommandChecked(QStringLiteral("SyntaxColours"), TextErea->Colours());
+    host_.setCommandChecked(QStringLiteral("Blanks"), TextErea->BlanksShown());
 }
 
 bool TextForm::ConfirmClose() {

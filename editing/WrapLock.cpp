@@ -15,6 +15,8 @@ const QString kNumbersShown = QStringLiteral("行番号を表示しました。"
 const QString kNumbersHidden = QStringLiteral("行番号を非表示にしました。");
 const QString kColoursShown = QStringLiteral("色分けを表示しました。");
 const QString kColoursHidden = QStringLiteral("色分けを非表示にしました。");
+const QString kBlanksShown = QStringLiteral("空白文字を表示しました。");
+const QString kBlanksHidden = QStringLiteral("空白文字を非表示にしました。");
 
 struct Switch {
     QString menuItem;
@@ -78,6 +80,16 @@ void ToggleColours(Workspace& workspace) {
             return text.Colours();
         },
         kColoursShown, kColoursHidden);
+}
+
+void ToggleBlanks(Workspace& workspace) {
+    flipView(
+        workspace, QStringLiteral("Blanks"),
+        [](RichTextControl& text) {
+            text.SetBlanksShown(!text.BlanksShown());
+            return text.BlanksShown();
+        },
+        kBlanksShown, kBlanksHidden);
 }
 
 }  // namespace WrapLock

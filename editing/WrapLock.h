@@ -12,5 +12,7 @@ void ToggleLock(Workspace& workspace);
 void ToggleLineNumbers(Workspace& workspace);
 // The colours of the active document's language shown or not (表示 > 色分け).
 void ToggleColours(Workspace& workspace);
+// Full-width spaces and tabs of the active document marked or not (表示 > 空白文字).
+void ToggleBlanks(Workspace& workspace);
 
 }  // namespace WrapLock

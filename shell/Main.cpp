@@ -124,6 +124,7 @@ const MenuRow kMenuTree[] = {
     {"Split13", "PrintMenu", "-", Plain},
     {"LineNumbers", "PrintMenu", "行番号", Checkable},
     {"SyntaxColours", "PrintMenu", "色分け", Checkable | Checked},
+    {"Blanks", "PrintMenu", "空白文字", Checkable},
     {"FontMenu", "", "書式(&O)", Menu},
     {"RightTurn", "FontMenu", "右端で折り返す", Checkable},
     {"FontSet", "FontMenu", "フォント", Plain},

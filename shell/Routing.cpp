@@ -53,6 +53,7 @@ void Main::bindCommands() {
     both("RightTurn", nullptr, [&ws] { WrapLock::ToggleWrap(ws); });
     both("LineNumbers", nullptr, [&ws] { WrapLock::ToggleLineNumbers(ws); });
     both("SyntaxColours", nullptr, [&ws] { WrapLock::ToggleColours(ws); });
+    both("Blanks", nullptr, [&ws] { WrapLock::ToggleBlanks(ws); });
 
     both("Searching", "ToolSarch", [this] { SearchForm::Toggle(*this, this); });
     both("SearchOn", "ToolSarchOn", [this] { SearchOnForm::Toggle(*this, this); });

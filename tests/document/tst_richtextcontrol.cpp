@@ -186,6 +186,7 @@ private slots:
     void coloursFollowTheText();
     void coloursKeepTheInputMethodsText();
     void zoomShowsTheTextLargerOnly();
+    void blanksAreMarkedWhereTheyAre();
     void replaceAllInAHugeDocumentIsOneUndo();
     void largeFilesShowAsTheyComeIn_data();
     void largeFilesShowAsTheyComeIn();
@@ -1217,6 +1218,53 @@ void TestRichTextControl::zoomShowsTheTextLargerOnly() {
     }
     QVERIFY(control.font().pointSizeF() >= points / 2);
     QCOMPARE(control.Text(), QString("一行目 plain\r\nbold"));
+}
+
+void TestRichTextControl::blanksAreMarkedWhereTheyAre() {
+    // Shown, a full-width space and a tab are marked inside their cells, nothing else changes;
+    // the text is the same.
+    RichTextControl control;
+    control.resize(400, 100);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    control.SetText(QStringLiteral("あ\u3000い\tう end"));
+    const QImage plain = control.viewport()->grab().toImage();
+    control.SetBlanksShown(true);
+    const QImage marked = control.viewport()->grab().toImage();
+    const auto cell = [&](int position) {
+        QTextCursor at(control.document());
+        at.setPosition(position);
+        const QRect left = control.cursorRect(at);
+        at.setPosition(position + 1);
+        const QRect right = control.cursorRect(at);
+        return QRect(left.left(), left.top(), right.left() - left.left(), left.height());
+    };
+    const QRect space = cell(1);
+    const QRect tab = cell(3);
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const bool inside = space.contains(x, y) || tab.contains(x, y);
+            if (!inside) {
+                QVERIFY2(plain.pixel(x, y) == marked.pixel(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+    const auto differs = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (plain.pixel(x, y) != marked.pixel(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QVERIFY(differs(space));
+    QVERIFY(differs(tab));
+    QCOMPARE(control.Text(), QStringLiteral("あ\u3000い\tう end"));
+    control.SetBlanksShown(false);
+    QCOMPARE(control.viewport()->grab().toImage(), plain);
 }
 
 void TestRichTextControl::aLongLineOpensWhileWrapping() {

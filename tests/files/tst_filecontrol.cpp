@@ -54,6 +54,7 @@ private slots:
     void theChoiceOfAnEncodingByKeyboard();
     void theFileFormatIsShownAndChosen();
     void linesAreNumberedInPagesAndScripts();
+    void documentsAreColouredByTheirLanguage();
     void reopenInAnotherEncoding();
     void openInAChosenEncoding();
     void mailTextInIso2022Jp();
@@ -552,6 +553,40 @@ void TestFileControl::linesAreNumberedInPagesAndScripts() {
     f.choose("LineNumbers");
     QVERIFY(!shown());
     QCOMPARE(f.panel(5), QString("行番号を非表示にしました。"));
+}
+
+void TestFileControl::documentsAreColouredByTheirLanguage() {
+    // The language by the file's type, or by its first line where its name has none; a save
+    // under another type takes that type's; 表示 > 色分け and 表示 > 空白文字 switch the active
+    // document's colours and marks, their check marks following the document.
+    MainFixture f;
+    const QString page = dir.filePath("page.php");
+    const QString notes = dir.filePath("notes.txt");
+    const QString script = dir.filePath("tool");
+    writeBytes(page, "<p><?php echo 1; ?></p>\n");
+    writeBytes(notes, "<?php echo 1;\n");
+    writeBytes(script, "#!/usr/bin/perl\nprint 1;\n");
+    f.open(page);
+    QCOMPARE(f.editor()->Language(), syntax::Language::Php);
+    QVERIFY(f.checked("SyntaxColours"));
+    f.open(notes);
+    QCOMPARE(f.editor()->Language(), syntax::Language::None);
+    f.open(script);
+    QCOMPARE(f.editor()->Language(), syntax::Language::Perl);
+    f.choose("SyntaxColours");
+    QVERIFY(!f.editor()->Colours());
+    QVERIFY(!f.checked("SyntaxColours"));
+    QCOMPARE(f.panel(5), QString("色分けを非表示にしました。"));
+    f.choose("Blanks");
+    QVERIFY(f.editor()->BlanksShown());
+    QCOMPARE(f.panel(5), QString("空白文字を表示しました。"));
+    // Another document: its own switches.
+    f.choose("NewPages");
+    QVERIFY(f.checked("SyntaxColours"));
+    QVERIFY(!f.checked("Blanks"));
+    f.prompter.files.enqueue(dir.filePath("saved.js"));
+    f.choose("NewWrite");
+    QCOMPARE(f.editor()->Language(), syntax::Language::JavaScript);
 }
 
 void TestFileControl::theFileFormatIsShownAndChosen() {
