@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -8,8 +9,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +308,52 @@ void Main::buildMenus() {
             &Main::fillRecentFiles);
 }
 
+namespace {
+QIcon pictureOf(const ToolRow& row, const QPalette& palette) {
+    // The desktop's own picture where its theme has one; else ours, its ink in the palette's
+    // colour for the text of buttons (so that it reads on a dark palette as on a light one).
+    const QString theme = QString::fromLatin1(row.theme);
+    if (QIcon::hasThemeIcon(theme)) {
+        return QIcon::fromTheme(theme);
+    }
+    QFile file(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray svg = file.readAll();
+    const QByteArray ink = palette.color(QPalette::ButtonText).name().toLatin1();
+    for (const char* dark : {"#202020", "#333", "#444", "#555"}) {
+        svg.replace(QByteArray("\"") + dark + '"', '"' + ink + '"');
+    }
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48}) {
+        QBuffer buffer(&svg);
+        QImageReader reader(&buffer, "svg");
+        reader.setScaledSize(QSize(side, side));
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    return icon;
+}
+}  // namespace
+
+void Main::repaintToolbarPictures() {
+    for (const ToolRow& row : kToolbar) {
+        if (QAction* action = row.key ? actions_.value(QString::fromLatin1(row.key)) : nullptr) {
+            action->setIcon(pictureOf(row, palette()));
+        }
+    }
+}
+
+void Main::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        repaintToolbarPictures();
+    }
+}
+
 void Main::buildToolbar() {
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -319,12 +368,9 @@ void Main::buildToolbar() {
             Toolbar1->addSeparator();
             continue;
         }
-        const QIcon fallback(
-            QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(row.theme), fallback);
         const QString tip = QString::fromUtf8(row.tooltip);
         // The text is what screen readers say for the picture-only button.
-        QAction* action = Toolbar1->addAction(icon, tip);
+        QAction* action = Toolbar1->addAction(pictureOf(row, palette()), tip);
         action->setObjectName(QString::fromLatin1(row.key));
         action->setToolTip(tip);
         action->setCheckable(row.toggle);

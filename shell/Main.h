@@ -116,6 +116,7 @@ public:
     int UntitledSerial = 0;
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Files dragged onto the window (its tabs, lists, frame) open as documents.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -127,6 +128,8 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    // The toolbar's pictures again, for the palette now in use.
+    void repaintToolbarPictures();
     void buildPanels();
     void bindCommands();
     void startUp();

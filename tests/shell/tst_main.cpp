@@ -39,6 +39,7 @@ private slots:
     void menusStartAsDesigned_data();
     void menusStartAsDesigned();
     void toolbarHasItsPositions();
+    void toolbarPicturesReadOnEveryPalette();
     void buttonsFollowTheCommandState();
     void clockWritesPanelFour();
     void layoutFollowsTheWindowWidth();
@@ -159,6 +160,43 @@ void TestMain::toolbarHasItsPositions() {
     }
     QCOMPARE(f.m().command("ToolViewer")->toolTip(), QString("HTMLプレビュ"));
     QCOMPARE(f.m().command("ToolUnderLine")->toolTip(), QString("下線"));
+}
+
+void TestMain::toolbarPicturesReadOnEveryPalette() {
+    // Our own pictures (no theme here): their ink is the palette's button text, dark on a light
+    // palette and light on a dark one, and follows a change of palette.
+    QIcon::setThemeSearchPaths({});
+    MainFixture f;
+    const auto ink = [&](const char* key) {
+        // The mean lightness of the picture's opaque pixels.
+        const QImage image = f.m().command(key)->icon().pixmap(32, 32).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        qreal sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = QColor::fromRgba(image.pixel(x, y));
+                if (c.alpha() > 200) {
+                    sum += c.lightnessF();
+                    ++count;
+                }
+            }
+        }
+        return count ? sum / count : -1.0;
+    };
+    const QStringList inked{"ToolBold", "ToolItalic", "ToolUnderLine", "ToolKill"};
+    for (const QString& key : inked) {
+        QVERIFY2(ink(qPrintable(key)) >= 0 && ink(qPrintable(key)) < 0.35, qPrintable(key));
+    }
+    QPalette dark = f.m().palette();
+    dark.setColor(QPalette::Window, QColor(0x2a, 0x2e, 0x32));
+    dark.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    dark.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    f.m().setPalette(dark);
+    for (const QString& key : inked) {
+        QVERIFY2(ink(qPrintable(key)) > 0.65, qPrintable(key));
+    }
 }
 
 void TestMain::buttonsFollowTheCommandState() {
