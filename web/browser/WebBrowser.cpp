@@ -210,6 +210,9 @@ private:
             return;
         }
         stopped_ = true;
+        // A message the page showed before, still waiting for its turn, would cover the stop's.
+        pendingMessage_.clear();
+        messages_.stop();
         newPage();
         setLoadText(kStopped);
     }
