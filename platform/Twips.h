@@ -10,7 +10,8 @@ namespace twips {
 int toPixels(int twips, double dpi);
 int fromPixels(int pixels, double dpi);
 
-// The same, with the logical DPI of the screen the widget is on.
+// The same, with the logical DPI of the screen the widget is on, and as much larger as the
+// desktop's font is larger than the 9 points the windows were designed at.
 int toPixels(int twips, const QWidget* widget);
 int fromPixels(int pixels, const QWidget* widget);
 

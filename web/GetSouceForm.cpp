@@ -44,6 +44,13 @@ GetSouceForm::GetSouceForm(Workspace& workspace, QWidget* owner, HttpClient& cli
     Surl->setGeometry(twips::toRect(this, 840, 120, 3975, 270));
     Label1->setBuddy(Surl);
     Surl->setAccessibleName(kAddress);
+    // A font wider than the design's: the label as wide as its text, the field after it.
+    if (const int needed = Label1->sizeHint().width(); needed > Label1->width()) {
+        const QRect field = Surl->geometry();
+        Label1->resize(needed, Label1->height());
+        Surl->setGeometry(
+            QRect(QPoint(Label1->geometry().right() + 1, field.top()), field.bottomRight()));
+    }
     GetS = new QPushButton(kFetchButton, this);
     GetS->setObjectName(QStringLiteral("GetS"));
     GetS->setGeometry(twips::toRect(this, 4920, 120, 855, 255));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -20,8 +21,11 @@
 #include "../support/TestHome.h"
 #include "platform/Translations.h"
 #include "platform/Twips.h"
+#include "search/SearchForm.h"
+#include "search/SearchOnForm.h"
 #include "shell/StatusPanels.h"
 #include "shell/Version.h"
+#include "web/GetSouceForm.h"
 
 // Receives the URLs the Readme command hands to the desktop.
 class UrlCatcher : public QObject {
@@ -40,6 +44,8 @@ private slots:
     void menusStartAsDesigned();
     void toolbarHasItsPositions();
     void toolbarPicturesReadOnEveryPalette();
+    void windowsFitTheirTextsAtTheDesktopsFont_data();
+    void windowsFitTheirTextsAtTheDesktopsFont();
     void buttonsFollowTheCommandState();
     void clockWritesPanelFour();
     void layoutFollowsTheWindowWidth();
@@ -197,6 +203,77 @@ void TestMain::toolbarPicturesReadOnEveryPalette() {
     for (const QString& key : inked) {
         QVERIFY2(ink(qPrintable(key)) > 0.65, qPrintable(key));
     }
+}
+
+void TestMain::windowsFitTheirTextsAtTheDesktopsFont_data() {
+    QTest::addColumn<double>("points");
+    QTest::newRow("9 points, as designed") << 9.0;
+    QTest::newRow("12 points") << 12.0;
+}
+
+void TestMain::windowsFitTheirTextsAtTheDesktopsFont() {
+    // At the desktop's font, every text of the windows placed by their designed rectangles is
+    // as wide as its control can show, and the controls of a window do not cover one another;
+    // at a larger font the windows are larger.
+    QFETCH(double, points);
+    const QFont before = QApplication::font();
+    QFont desktop = before;
+    desktop.setPointSizeF(points);
+    QApplication::setFont(desktop);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    MainFixture f;
+    f.editor()->SetText(
+        "一\r\n二\r\n三\r\n四\r\n五\r\n六\r\n七\r\n八\r\n九\r\n十\r\n"
+        "一\r\n二\r\n三\r\n四");
+    QApplication::processEvents();
+    f.clickTool("ToolSarch");
+    f.clickTool("ToolSarchOn");
+    f.choose("GetSouce");
+    Version about(&f.m());
+    QList<QWidget*> windows{f.m().findChild<SearchForm*>(), f.m().findChild<SearchOnForm*>(),
+                            f.m().findChild<GetSouceForm*>(), &about,
+                            f.m().findChild<StatusPanels*>()};
+    QStringList faults;
+    for (QWidget* window : windows) {
+        QVERIFY(window);
+        QList<QWidget*> controls;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(child);
+            const auto* button = qobject_cast<QAbstractButton*>(child);
+            const QString text = label ? label->text() : button ? button->text() : QString();
+            if (text.isEmpty() || !child->isVisibleTo(window) || (label && label->wordWrap())) {
+                continue;
+            }
+            if (child->objectName() == u"Panel5") {
+                continue;  // the rest of the row, cut off from the right by design
+            }
+            controls << child;
+            // A push button's own least width aside: its text and a little room.
+            const int needed = qobject_cast<const QPushButton*>(child)
+                                   ? child->fontMetrics().horizontalAdvance(text) + 6
+                                   : child->sizeHint().width();
+            if (needed > child->width() + 1) {
+                faults << QStringLiteral("%1 \"%2\": %3 px wide, its text %4")
+                              .arg(window->objectName(), text)
+                              .arg(child->width())
+                              .arg(needed);
+            }
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                // (A pixel in common is the designed rectangles' own rounding.)
+                const QRect common = controls[i]->geometry() & controls[j]->geometry();
+                if (controls[i]->parentWidget() == controls[j]->parentWidget() &&
+                    common.width() > 1 && common.height() > 1) {
+                    faults << QStringLiteral("%1: %2 covers %3")
+                                  .arg(window->objectName(), controls[i]->objectName(),
+                                       controls[j]->objectName());
+                }
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QCOMPARE(about.width(), qRound(twips::toPixels(4200, 96.0) * std::max(1.0, points / 9)));
 }
 
 void TestMain::buttonsFollowTheCommandState() {
