@@ -309,12 +309,34 @@ void Main::buildMenus() {
 }
 
 namespace {
+// Whether the picture's ink stands out from the colour behind it: the mean lightness of its
+// opaque pixels far enough from the background's.
+bool readsOn(const QIcon& icon, const QColor& background) {
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    qreal sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            if (c.alpha() > 160) {
+                sum += c.lightnessF();
+                ++count;
+            }
+        }
+    }
+    return count > 0 && std::abs(sum / count - background.lightnessF()) > 0.25;
+}
+
 QIcon pictureOf(const ToolRow& row, const QPalette& palette) {
     // The desktop's own picture where its theme has one; else ours, its ink in the palette's
     // colour for the text of buttons (so that it reads on a dark palette as on a light one).
     const QString theme = QString::fromLatin1(row.theme);
     if (QIcon::hasThemeIcon(theme)) {
-        return QIcon::fromTheme(theme);
+        QIcon themed = QIcon::fromTheme(theme);
+        if (readsOn(themed, palette.color(QPalette::Button))) {
+            return themed;
+        }
+        // (A theme's dark picture on a dark palette, which nearly vanishes.)
     }
     QFile file(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.picture)));
     if (!file.open(QIODevice::ReadOnly)) {

@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <stdexcept>
@@ -173,10 +175,10 @@ void TestMain::toolbarPicturesReadOnEveryPalette() {
     // palette and light on a dark one, and follows a change of palette.
     QIcon::setThemeSearchPaths({});
     MainFixture f;
-    const auto ink = [&](const char* key) {
+    const auto inkOf = [](const QAction* action) {
         // The mean lightness of the picture's opaque pixels.
-        const QImage image = f.m().command(key)->icon().pixmap(32, 32).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage image =
+            action->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
         qreal sum = 0;
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -190,6 +192,7 @@ void TestMain::toolbarPicturesReadOnEveryPalette() {
         }
         return count ? sum / count : -1.0;
     };
+    const auto ink = [&](const char* key) { return inkOf(f.m().command(key)); };
     const QStringList inked{"ToolBold", "ToolItalic", "ToolUnderLine", "ToolKill"};
     for (const QString& key : inked) {
         QVERIFY2(ink(qPrintable(key)) >= 0 && ink(qPrintable(key)) < 0.35, qPrintable(key));
@@ -203,6 +206,33 @@ void TestMain::toolbarPicturesReadOnEveryPalette() {
     for (const QString& key : inked) {
         QVERIFY2(ink(qPrintable(key)) > 0.65, qPrintable(key));
     }
+    // A desktop theme's picture is taken where it reads on the palette: its black bold on the
+    // light palette, ours on the dark one.
+    QTemporaryDir themes;
+    QDir(themes.path()).mkpath("test/16x16/actions");
+    QFile index(themes.filePath("test/index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write(
+        "[Icon Theme]\nName=test\nDirectories=16x16/actions\n\n[16x16/actions]\n"
+        "Size=16\nType=Fixed\n");
+    index.close();
+    QImage black(16, 16, QImage::Format_ARGB32);
+    black.fill(Qt::transparent);
+    QPainter painter(&black);
+    painter.fillRect(4, 2, 8, 12, Qt::black);
+    painter.end();
+    QVERIFY(black.save(themes.filePath("test/16x16/actions/format-text-bold.png")));
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName("test");
+    const auto restoreTheme = qScopeGuard([] {
+        QIcon::setThemeName(QString());
+        QIcon::setThemeSearchPaths({});
+    });
+    MainFixture themed;
+    QVERIFY(QIcon::hasThemeIcon("format-text-bold"));
+    QCOMPARE(inkOf(themed.m().command("ToolBold")), 0.0);
+    themed.m().setPalette(dark);
+    QVERIFY(inkOf(themed.m().command("ToolBold")) > 0.65);
 }
 
 void TestMain::windowsFitTheirTextsAtTheDesktopsFont_data() {
