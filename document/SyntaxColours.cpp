@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "text/LineGroups.h"
 #include "text/Paragraphs.h"
 
 namespace {
@@ -218,14 +219,7 @@ void SyntaxColours::changed(const QTextDocument& document, int from, int removed
         return;
     }
     ++changes_;
-    QTextBlock first = document.findBlock(from);
-    QTextBlock last = document.findBlock(from + added);
-    if (!first.isValid()) {
-        first = document.lastBlock();
-    }
-    if (!last.isValid()) {
-        last = document.lastBlock();
-    }
+    const auto [first, last] = linegroups::blocksOfChange(document, from, added);
     // Typing in one block: the state it left before is known.
     int exitBefore = -1;
     if (first == last && removed < first.length() && added < first.length()) {

@@ -47,6 +47,19 @@ void setGrouped(QTextDocument* document, bool grouped) {
     }
 }
 
+std::pair<QTextBlock, QTextBlock> blocksOfChange(const QTextDocument& document, int from,
+                                                 int added) {
+    QTextBlock first = document.findBlock(from);
+    QTextBlock last = document.findBlock(from + added);
+    if (!first.isValid()) {
+        first = document.lastBlock();
+    }
+    if (!last.isValid()) {
+        last = document.lastBlock();
+    }
+    return {first, last};
+}
+
 int groupSize(const QTextBlock& block) {
     const auto* data = dynamic_cast<const GroupData*>(block.userData());
     return data ? data->lines : 1;
@@ -79,14 +92,7 @@ void Index::changed(const QTextDocument& document, int from, int /*removed*/, in
     const int blocks = document.blockCount();
     // The blocks of the change, numbered as they are now, and as many as there were before in
     // their place: the blocks around them are the same ones.
-    QTextBlock first = document.findBlock(from);
-    QTextBlock last = document.findBlock(from + added);
-    if (!first.isValid()) {
-        first = document.lastBlock();
-    }
-    if (!last.isValid()) {
-        last = document.lastBlock();
-    }
+    auto [first, last] = blocksOfChange(document, from, added);
     int firstNumber = first.blockNumber();
     const int lastNumber = last.blockNumber();
     const bool whole = perBlock_.empty() || (from == 0 && added >= document.characterCount() - 1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QTextBlock>
+#include <utility>
+
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -38,6 +41,11 @@ void setGrouped(QTextDocument* document, bool grouped = true);
 // The lines of the file that follow the block's origin in it, the first included (1 for a block
 // that is not a group).
 int groupSize(const QTextBlock& block);
+
+// The first and the last block of a change that added characters at from (the document's last
+// block where the change reached its end).
+std::pair<QTextBlock, QTextBlock> blocksOfChange(const QTextDocument& document, int from,
+                                                 int added);
 void setGroupSize(QTextBlock& block, int lines);
 // The origin of line n of the block (its first line is 0), -1 when it has none.
 int originOf(const QTextBlock& block, int n);

@@ -106,6 +106,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The control shown at 500 by 300 and the file read into it as plain text.
+bool showsFile(RichTextControl& control, const QString& path) {
+    control.resize(500, 300);
+    control.show();
+    return QTest::qWaitForWindowExposed(&control) && control.FillFromFile(path, 1).ok;
+}
+
 // The bytes written at path, and read back into the control as plain text.
 bool readFile(RichTextControl& control, const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -924,10 +931,7 @@ void TestRichTextControl::lineNumbersStandAtTheirLinesFirstRows() {
     }
     writeFile(path, bytes);
     RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
-    control.resize(500, 300);
-    control.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&control));
-    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(showsFile(control, path));
     control.SetRightMargin(0);
     control.SetLineNumbers(true);
     auto* gutter = control.findChild<LineNumberGutter*>();
@@ -1015,10 +1019,7 @@ void TestRichTextControl::coloursFollowTheText() {
     bytes += "</script>\n<p class=\"x\">text</p>\n";
     writeFile(path, bytes);
     RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
-    control.resize(500, 300);
-    control.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&control));
-    QVERIFY(control.FillFromFile(path, 1).ok);
+    QVERIFY(showsFile(control, path));
     const int undoSteps = control.document()->availableUndoSteps();
     control.SetLanguage(syntax::Language::Html);
     const QTextDocument& document = *control.document();
