@@ -225,6 +225,10 @@ const QString& RichTextControl::CachedFoldedText() const {
     return cache_.folded(*document(), changes_.changes());
 }
 
+const QString* RichTextControl::ReadyFoldedText() {
+    return cache_.foldedIfReady(*document(), changes_.changes(), this);
+}
+
 void RichTextControl::ReplaceRanges(const QList<int>& starts, int length, const QString& with) {
     QList<Replacement> ranges;
     ranges.reserve(starts.size());

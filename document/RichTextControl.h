@@ -174,6 +174,8 @@ public:
     // The same with letter case folded (QString::toCaseFolded), for searches that ignore case;
     // null when folding would change the length, which would move positions.
     const QString& CachedFoldedText() const;
+    // The same if it is ready; else nullptr, and it is made ready in the background.
+    const QString* ReadyFoldedText();
 
     // Puts with in place of the length characters at each of the 0-based program positions
     // (ascending, not overlapping, no line break inside), drops all formatting, and makes the

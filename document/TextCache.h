@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QObject;
 class QTextDocument;
 
 // The program's text of a document, kept until the document next changes, so that repeated
@@ -13,10 +14,17 @@ public:
     const QString& text(const QTextDocument& document, quint64 changes) const;
     // Null when folding would change the length, which would move positions.
     const QString& folded(const QTextDocument& document, quint64 changes) const;
+    // The same when it is ready for these changes; else nullptr, and the text (built here) is
+    // folded on a worker thread, ready for a later search unless the document changes meanwhile.
+    // owner: what the cache belongs to (the result is dropped if it is gone).
+    const QString* foldedIfReady(const QTextDocument& document, quint64 changes,
+                                 QObject* owner) const;
 
 private:
     mutable QString text_;
     mutable quint64 textAt_ = ~quint64(0);
     mutable QString folded_;
     mutable quint64 foldedAt_ = ~quint64(0);
+    // The changes whose text is being folded on a worker.
+    mutable quint64 foldingAt_ = ~quint64(0);
 };

@@ -100,10 +100,11 @@ RichTextControl* SearchWindow::activeControl() {
 
 SearchWindow::Haystack SearchWindow::haystack(RichTextControl& control, const QString& what) const {
     if (CompareMode == search::IgnoreCase) {
-        const QString& folded = control.CachedFoldedText();
+        // Folded once in the background; until it is, the text itself, with case ignored.
+        const QString* folded = control.ReadyFoldedText();
         const QString foldedWhat = what.toCaseFolded();
-        if (!folded.isNull() && foldedWhat.size() == what.size()) {
-            return {folded, foldedWhat, search::Exact};
+        if (folded && !folded->isNull() && foldedWhat.size() == what.size()) {
+            return {*folded, foldedWhat, search::Exact};
         }
     }
     return {control.CachedText(), what, CompareMode};
@@ -204,10 +205,7 @@ void SearchWindow::showNotFound(const QString& what) {
 }
 
 void SearchWindow::showAndReport() {
-    // The active document's text is made ready for the first search.
-    if (TextForm* form = workspace_.activeDocument()) {
-        form->TextErea->CachedFoldedText();
-    }
+    // At once, whatever the document's size: its text is made ready by the first search.
     show();
     Text1->setFocus();
     workspace_.setPanel(5, texts_.shown);

@@ -452,6 +452,19 @@ void TestRichTextControl::cachedTextFollowsEveryChange() {
     QCOMPARE(control.Text(), QString("abY"));
     QCOMPARE(control.CachedText(), QString("abY"));
     QCOMPARE(control.CachedFoldedText(), QString("aby"));
+    // Folded in the background: not ready at first, then the text as it is; a change before it
+    // is ready drops it, and the next ask folds the new text.
+    control.SetText(QString("ÄbC").repeated(100000));
+    QVERIFY(!control.ReadyFoldedText());
+    QTRY_VERIFY(control.ReadyFoldedText());
+    QCOMPARE(*control.ReadyFoldedText(), QString("äbc").repeated(100000));
+    control.SetSelStart(0);
+    QTest::keyClicks(&control, "Z");
+    QVERIFY(!control.ReadyFoldedText());
+    QTest::keyClicks(&control, "Z");  // while the text before is folded
+    QVERIFY(!control.ReadyFoldedText() || control.ReadyFoldedText()->startsWith("zzä"));
+    QTRY_VERIFY(control.ReadyFoldedText());
+    QCOMPARE(control.ReadyFoldedText()->left(4), QString("zzäb"));
 }
 
 void TestRichTextControl::largeTextIsLaidOutWhereShown() {
