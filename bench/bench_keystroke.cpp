@@ -15,6 +15,7 @@
 #include "document/Recovery.h"
 #include "document/RichTextControl.h"
 #include "document/TextForm.h"
+#include "files/rtf/Rtf.h"
 #include "platform/Clock.h"
 #include "platform/QtPrompter.h"
 #include "shell/Main.h"
@@ -238,6 +239,43 @@ int main(int argc, char** argv) {
         "background in %.0f ms more\n",
         recovery.delayMs(), pauseMs, writeMs);
     form->TextChange = QStringLiteral("なし");
+
+    // The same in a rich text document as large, a bold run in every line: what the window is
+    // held for at its snapshot (the formats taken out, the RTF written on the recovery's thread),
+    // beside writing its RTF, which the snapshot did on the window's thread before.
+    {
+        QTextDocument rich;
+        QTextCursor cursor(&rich);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        const QStringList lines = text.left(text.size() / 2).split(QStringLiteral("\r\n"));
+        for (const QString& line : lines) {
+            cursor.insertText(line.left(8), bold);
+            cursor.insertText(line.mid(8), QTextCharFormat());
+            cursor.insertBlock();
+        }
+        const QString rtfPath = files.filePath("sample.rtf");
+        QFile out(rtfPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(rtf::write(rich)) < 0) {
+            return 1;
+        }
+        out.close();
+        editor->FillFromFile(rtfPath, 0);
+        form->MarkSaved();
+        settle();
+        typeAt(editor, &main, editor->document()->characterCount() / 2, 5);
+        const double heldMs = timeMs([&] { main.flushRecovery(); });
+        const double writtenMs = timeMs([&] { recovery.snapshots(); });
+        const double rtfMs = timeMs([&] { (void)rtf::write(*editor->document(), editor->Font()); });
+        std::printf(
+            "rich text, %lld lines: the snapshot held the window %.0f ms, then was written in the "
+            "background in %.0f ms more (its RTF alone, as the window wrote it before: %.0f ms)\n",
+            static_cast<long long>(lines.size()), heldMs, writtenMs, rtfMs);
+        editor->FillFromFile(path, 1);  // the plain sample again, for what follows
+        form->MarkSaved();
+        form->TextChange = QStringLiteral("なし");
+        settle();
+    }
     main.setRecovery(nullptr);
 
     // Word wrap on: every paragraph's rows are counted once for the line count (the view lays

@@ -163,13 +163,16 @@ void Recovery::reported(bool kept, const QString& folder, const QString& reason)
     }
 }
 
-bool Recovery::save(Snapshot snapshot, QString* error) {
+bool Recovery::save(Snapshot snapshot, QString* error, std::function<QByteArray()> rtf) {
     if (!ensureFolder(error)) {
         reported(false, root_, *error);
         return false;
     }
     const QString path = fileFor(folder_, snapshot.key);
-    writer_.start([this, snapshot = std::move(snapshot), path] {
+    writer_.start([this, snapshot = std::move(snapshot), path, rtf = std::move(rtf)]() mutable {
+        if (rtf) {
+            snapshot.rtf = rtf();
+        }
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -47,7 +49,9 @@ public:
 
     // Replaces the document's snapshot, atomically, on a thread of its own: writing a large text
     // does not hold up the window. False with the reason when there is nowhere to write it.
-    bool save(Snapshot snapshot, QString* error);
+    // rtf, when given, makes the snapshot's RTF on that thread (from data taken out of the
+    // document: writing RTF takes seconds for megabytes of formatted text).
+    bool save(Snapshot snapshot, QString* error, std::function<QByteArray()> rtf = {});
     void remove(const QString& key);
     // This run's snapshots, once every write asked for so far is done.
     QList<Snapshot> snapshots() const;

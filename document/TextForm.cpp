@@ -1,5 +1,7 @@
 #include "document/TextForm.h"
 
+#include <memory>
+
 #include <QCloseEvent>
 
 #include "document/ConfirmDiscard.h"
@@ -137,13 +139,20 @@ void TextForm::writeRecovery() {
         Dialog.FileName,
         TextErea->File().PlainFormat,
         positions::rawText(*document),
-        TextErea->HasFormatting() ? rtf::write(*document, TextErea->Font()) : QByteArray(),
+        QByteArray(),
         TextErea->File().PlainSource(),
         TextErea->LineOrigins(),
     };
+    // The formats are taken out here and written as RTF on the recovery's thread.
+    std::function<QByteArray()> rtf;
+    if (TextErea->HasFormatting()) {
+        rtf = [runs = std::make_shared<const rtf::Runs>(rtf::runsOf(*document)),
+               base = TextErea->Font()] { return rtf::write(*runs, base); };
+    }
     // Nowhere to write: tried again after the next change; the document itself is untouched.
     QString error;
-    snapshotWritten_ = recovery->save(std::move(snapshot), &error) || snapshotWritten_;
+    snapshotWritten_ =
+        recovery->save(std::move(snapshot), &error, std::move(rtf)) || snapshotWritten_;
 }
 
 void TextForm::updateTextCommands(bool empty) {

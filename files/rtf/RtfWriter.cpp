@@ -115,22 +115,42 @@ QByteArray write(const QTextDocument& document) {
 }
 
 QByteArray write(const QTextDocument& document, const QFont& base) {
+    return write(runsOf(document), base);
+}
+
+Runs runsOf(const QTextDocument& document) {
+    Runs runs;
+    runs.groups = linegroups::grouped(document);
+    runs.blocks.reserve(document.blockCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Runs::Block out{
+            block.text(), block.blockFormat().alignment(), paragraphs::continues(block), {}};
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            out.runs.append(
+                {fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+        }
+        runs.blocks.append(std::move(out));
+    }
+    return runs;
+}
+
+QByteArray write(const Runs& runs, const QFont& base) {
     QStringList fonts{base.family()};
     QList<QColor> colors;
     QByteArray body;
     Fallbacks fallbacks;
 
-    const bool groups = linegroups::grouped(document);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (qsizetype b = 0; b < runs.blocks.size(); ++b) {
+        const Runs::Block& block = runs.blocks[b];
         // The pieces of a long paragraph are one paragraph of the file, and each line of a group
         // of lines is one.
-        const QByteArray paragraph = "\\pard" + alignment(block.blockFormat().alignment()) + ' ';
-        if (!paragraphs::continues(block)) {
+        const QByteArray paragraph = "\\pard" + alignment(block.alignment) + ' ';
+        if (!block.continues) {
             body += paragraph;
         }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat f = fragment.charFormat();
+        for (const Runs::Run& run : block.runs) {
+            const QTextCharFormat& f = run.format;
             const QString family = fonts::faceOf(f, base.family());
             const double points =
                 f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
@@ -149,17 +169,18 @@ QByteArray write(const QTextDocument& document, const QFont& base) {
             }
             group += ' ';
             bool first = true;
-            linegroups::forEachLine(fragment.text(), groups, [&](QStringView line) {
-                if (!first) {
-                    body += group + "}\\par\r\n" + paragraph;
-                    group.truncate(group.indexOf(' ') + 1);
-                }
-                first = false;
-                appendText(group, line, fallbacks);
-            });
+            linegroups::forEachLine(QStringView(block.text).sliced(run.start, run.length),
+                                    runs.groups, [&](QStringView line) {
+                                        if (!first) {
+                                            body += group + "}\\par\r\n" + paragraph;
+                                            group.truncate(group.indexOf(' ') + 1);
+                                        }
+                                        first = false;
+                                        appendText(group, line, fallbacks);
+                                    });
             body += group + '}';
         }
-        if (block.next().isValid() && !paragraphs::continues(block.next())) {
+        if (b + 1 < runs.blocks.size() && !runs.blocks[b + 1].continues) {
             body += "\\par\r\n";
         }
     }

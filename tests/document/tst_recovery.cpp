@@ -16,6 +16,7 @@
 #include "document/Recovery.h"
 #include "files/FileControl.h"
 #include "files/encoding/FileIO.h"
+#include "files/rtf/Rtf.h"
 
 namespace {
 constexpr int kDelayMs = 50;
@@ -121,6 +122,8 @@ void TestRecovery::snapshotFollowsTheUnsavedChanges() {
     QCOMPARE(s.format.lineEnding, encoding::LineEnding::CRLF);
     QCOMPARE(s.text, QStringLiteral("太字一行目\u2029"));
     QVERIFY(s.rtf.contains("\\b"));
+    // (Written on the recovery's thread from the runs taken out of the document: the same RTF.)
+    QCOMPARE(s.rtf, rtf::write(*f.editor()->document(), f.editor()->Font()));
     // Saved: its snapshot goes. Editing back to the saved text makes it go too.
     f.choose("Writing");
     QCOMPARE(f.recovery.snapshots().size(), 1);
