@@ -325,6 +325,6 @@ int main(int argc, char** argv) {
         print("editor, 2 MB line wrapped", where.name, typeAt(editor, &main, at, kPresses));
     }
     form->TextChange = QStringLiteral("なし");
-
+    colours(main, form, text, scriptPath, files);
     return 0;
 }
