@@ -234,10 +234,14 @@ int main(int argc, char** argv) {
           typeAt(editor, &main, positionAt(editor->document(), 0.51), kPresses));
     const double pauseMs = timeMs([&] { main.flushRecovery(); });
     const double writeMs = timeMs([&] { recovery.snapshots(); });
+    // The next one, after a few more keys: only what they changed is taken out again.
+    typeAt(editor, &main, positionAt(editor->document(), 0.51), 5);
+    const double nextMs = timeMs([&] { main.flushRecovery(); });
+    recovery.snapshots();
     std::printf(
-        "the snapshot %d ms after the last key: window held %.0f ms, then written in the "
-        "background in %.0f ms more\n",
-        recovery.delayMs(), pauseMs, writeMs);
+        "the snapshot %d ms after the last key: window held %.0f ms (the next, a few keys "
+        "later: %.1f ms), then written in the background in %.0f ms more\n",
+        recovery.delayMs(), pauseMs, nextMs, writeMs);
     form->TextChange = QStringLiteral("なし");
 
     // The same in a rich text document as large, a bold run in every line: what the window is
@@ -266,11 +270,15 @@ int main(int argc, char** argv) {
         typeAt(editor, &main, editor->document()->characterCount() / 2, 5);
         const double heldMs = timeMs([&] { main.flushRecovery(); });
         const double writtenMs = timeMs([&] { recovery.snapshots(); });
+        typeAt(editor, &main, editor->document()->characterCount() / 2, 5);
+        const double nextMs = timeMs([&] { main.flushRecovery(); });
+        recovery.snapshots();
         const double rtfMs = timeMs([&] { (void)rtf::write(*editor->document(), editor->Font()); });
         std::printf(
-            "rich text, %lld lines: the snapshot held the window %.0f ms, then was written in the "
-            "background in %.0f ms more (its RTF alone, as the window wrote it before: %.0f ms)\n",
-            static_cast<long long>(lines.size()), heldMs, writtenMs, rtfMs);
+            "rich text, %lld lines: the snapshot held the window %.0f ms (the next: %.0f ms), then "
+            "was written in the background in %.0f ms more (its RTF alone, as the window wrote "
+            "it before: %.0f ms)\n",
+            static_cast<long long>(lines.size()), heldMs, nextMs, writtenMs, rtfMs);
         editor->FillFromFile(path, 1);  // the plain sample again, for what follows
         form->MarkSaved();
         form->TextChange = QStringLiteral("なし");

@@ -1,14 +1,18 @@
 // Times a text editor as a user meets it, from outside its process, on a real X display:
 //   bench_window [--keys] [--pages] [--shot FILE.ppm] -- PROGRAM ARGS...
 // It starts the program (which opens a file named in ARGS) and prints one line:
-//   shown MS first-text MS idle MS peak MB [top MS middle MS end MS] [page-burst MS page-paced MS]
+//   shown MS first-text MS idle MS peak MB [top MS top-max MS middle MS middle-max MS end MS
+//   end-max MS] [page-burst MS page-paced MS]
 // shown: the first top-level window mapped; first-text: text drawn in the window's middle
 // (dark pixels there); idle: the last time the process was busy (a tenth of a CPU or more over
 // 25 ms) before one second without;
 // peak: its VmHWM. With --keys, the caret is put at the top (Ctrl+Home), in the middle (a
 // middle click on the vertical scroll bar jumps there, a click in the text puts the caret) and
-// at the end (Ctrl+End), and a key press is timed to the first repaint of the window that is
-// wide enough to be a line of text (X DAMAGE), the median of several presses. With --pages, from
+// at the end (Ctrl+End), and at each a run of keys typed as a user types them, one every 100 ms
+// for 3 s, is timed press by press to the first repaint of the window that is wide enough to be
+// a line of text (X DAMAGE): the median and the longest (a pause every few seconds, such as a
+// snapshot of unsaved work, shows in the longest; a key that comes during a pause waits for its
+// end). With --pages, from
 // the top, 100 Page Down sent at once are timed to the last repaint before the program is quiet
 // (page-burst), and from the top again Page Down at 25 a second, each to its repaint (page-paced,
 // the median of 40).
@@ -337,11 +341,16 @@ struct Session {
         return times.empty() ? -1 : times[times.size() / 2];
     }
 
-    std::vector<double> keyRun(int presses) {
+    // Keys at a steady pace (one every periodMs, or at once after a late repaint).
+    std::vector<double> keyRun(int presses, int periodMs) {
         std::vector<double> times;
         for (int i = 0; i < presses; ++i) {
+            const auto start = Clock::now();
             times.push_back(keyToRepaint());
-            untilIdle(Clock::now(), 300);
+            const double left = periodMs - msSince(start);
+            if (left > 0) {
+                usleep(static_cast<useconds_t>(left * 1000));
+            }
         }
         return times;
     }
@@ -350,6 +359,14 @@ struct Session {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// The longest; -1 (no repaint) counts as longest of all.
+double longest(const std::vector<double>& values) {
+    if (values.empty() || std::find(values.begin(), values.end(), -1.0) != values.end()) {
+        return -1;
+    }
+    return *std::max_element(values.begin(), values.end());
 }
 
 }  // namespace
@@ -426,22 +443,28 @@ int main(int argc, char** argv) {
     if (keys) {
         s.focusText();
         s.untilIdle(Clock::now(), 500);
-        constexpr int kPresses = 7;
+        constexpr int kPresses = 30;
+        constexpr int kPeriodMs = 100;
         s.key(XK_Home, XK_Control_L);
         s.untilIdle(Clock::now(), 500);
-        const double top = median(s.keyRun(kPresses));
+        const std::vector<double> top = s.keyRun(kPresses, kPeriodMs);
+        // (Unsaved work is snapshotted a while after the last key: done before the next run.)
+        s.untilIdle(Clock::now(), 3000);
         s.click(s.width - 8, s.height / 2, 2);
         s.untilIdle(Clock::now(), 500);
         s.click(s.width / 2, s.height / 2, 1);
         s.untilIdle(Clock::now(), 500);
-        const double middle = median(s.keyRun(kPresses));
+        const std::vector<double> middle = s.keyRun(kPresses, kPeriodMs);
         if (shot) {
             s.shoot((std::string(shot) + ".middle.ppm").c_str());
         }
+        s.untilIdle(Clock::now(), 3000);
         s.key(XK_End, XK_Control_L);
         s.untilIdle(Clock::now(), 500);
-        const double end = median(s.keyRun(kPresses));
-        std::printf(" top %.1f middle %.1f end %.1f", top, middle, end);
+        const std::vector<double> end = s.keyRun(kPresses, kPeriodMs);
+        std::printf(" top %.1f top-max %.1f middle %.1f middle-max %.1f end %.1f end-max %.1f",
+                    median(top), longest(top), median(middle), longest(middle), median(end),
+                    longest(end));
     }
     if (pages) {
         // From the top: a burst of 100 Page Down, then, from the top again, 40 at 25 a second.

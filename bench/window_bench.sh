@@ -111,7 +111,8 @@ refuses() {
   local p=$1 sample=$2 key
   [ "${names[$p]}" = "FeatherPad" ] && [ "$(stat -c %s "$work/$sample.txt")" -gt $((100 << 20)) ] ||
     return 1
-  for key in shown first-text idle peak top middle end page-burst page-paced; do
+  for key in shown first-text idle peak top top-max middle middle-max end end-max page-burst \
+    page-paced; do
     result[$p,$sample,$key]=refused
   done
 }
@@ -129,8 +130,8 @@ time_opens() {
     result[$p,$sample,$key]=$(printf '%s\n' "${lines[@]}" | field "$key" | median_of)
   done
 }
-# One run of bench_window with an option (--keys: presses at the top, in the middle and at the
-# end; --pages: Page Down, a burst of 100 and 40 at 25 a second) on SAMPLE in program P, keeping
+# One run of bench_window with an option (--keys: 30 presses at 10 a second at the top, in the
+# middle and at the end, the median and the longest; --pages: Page Down, a burst of 100 and 40 at 25 a second) on SAMPLE in program P, keeping
 # the figures named after the sample.
 time_run() {
   local option=$1 p=$2 sample=$3 line key
@@ -144,7 +145,7 @@ time_run() {
     result[$p,$sample,$key]=$(echo "$line" | field "$key")
   done
 }
-time_keys() { time_run --keys "$1" "$2" top middle end; }
+time_keys() { time_run --keys "$1" "$2" top top-max middle middle-max end end-max; }
 time_pages() { time_run --pages "$1" "$2" page-burst page-paced; }
 for p in "${!names[@]}"; do
   for sample in utf8-10 utf8-50 sjis-10 eucjp-10; do
@@ -180,6 +181,12 @@ rows=(
   "key to repaint, top of 50 MB (ms)|utf8-50|top"
   "key to repaint, middle of 50 MB (ms)|utf8-50|middle"
   "key to repaint, end of 50 MB (ms)|utf8-50|end"
+  "longest key, top of 10 MB (ms)|utf8-10|top-max"
+  "longest key, middle of 10 MB (ms)|utf8-10|middle-max"
+  "longest key, end of 10 MB (ms)|utf8-10|end-max"
+  "longest key, top of 50 MB (ms)|utf8-50|top-max"
+  "longest key, middle of 50 MB (ms)|utf8-50|middle-max"
+  "longest key, end of 50 MB (ms)|utf8-50|end-max"
   "peak memory, 10 MB (MB)|utf8-10|peak"
   "peak memory, 50 MB (MB)|utf8-50|peak"
   "100 Page Down at once in 50 MB: to the last repaint (ms)|utf8-50|page-burst"
@@ -200,10 +207,11 @@ if [ "$big" != 0 ]; then
     "key to repaint, top of 1 GB (ms)|utf8-1024|top"
     "key to repaint, middle of 1 GB (ms)|utf8-1024|middle"
     "key to repaint, end of 1 GB (ms)|utf8-1024|end"
+    "longest key, top of 1 GB (ms)|utf8-1024|top-max"
     "100 Page Down at once in 200 MB: to the last repaint (ms)|utf8-200|page-burst"
   )
 fi
-printf '%-44s' "work (median of $runs; keys: median of 7)"
+printf '%-44s' "work (median of $runs; keys: 30 at 10 a second)"
 for name in "${names[@]}"; do printf ' | %19s' "$name"; done
 printf '\n'
 for row in "${rows[@]}"; do
@@ -247,3 +255,4 @@ if [ "$big" != 0 ]; then
   echo "  first text of 200 MB and 1 GB: ${result[0,utf8-200,first-text]} / ${result[0,utf8-1024,first-text]} ms (goal <= 300); a key in the middle of a 10 MB line: ${result[0,oneline-10,middle]} ms; at the top, middle and end of 1 GB: ${result[0,utf8-1024,top]} / ${result[0,utf8-1024,middle]} / ${result[0,utf8-1024,end]} ms (goal <= 5)"
 fi
 echo "  first text, 50 MB: ${result[0,utf8-50,first-text]} ms (goal <= 300); typing at the top, middle and end of 50 MB: ${result[0,utf8-50,top]} / ${result[0,utf8-50,middle]} / ${result[0,utf8-50,end]} ms (goal <= 5)"
+echo "  the longest key of each run at the top, middle and end of 50 MB: ${result[0,utf8-50,top-max]} / ${result[0,utf8-50,middle-max]} / ${result[0,utf8-50,end-max]} ms (goal <= 50: no freeze)"

@@ -163,15 +163,16 @@ void Recovery::reported(bool kept, const QString& folder, const QString& reason)
     }
 }
 
-bool Recovery::save(Snapshot snapshot, QString* error, std::function<QByteArray()> rtf) {
+bool Recovery::save(Snapshot snapshot, QString* error, std::function<void(Snapshot&)> finish) {
     if (!ensureFolder(error)) {
         reported(false, root_, *error);
         return false;
     }
     const QString path = fileFor(folder_, snapshot.key);
-    writer_.start([this, snapshot = std::move(snapshot), path, rtf = std::move(rtf)]() mutable {
-        if (rtf) {
-            snapshot.rtf = rtf();
+    writer_.start([this, snapshot = std::move(snapshot), path,
+                   finish = std::move(finish)]() mutable {
+        if (finish) {
+            finish(snapshot);
         }
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);

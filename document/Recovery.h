@@ -49,9 +49,9 @@ public:
 
     // Replaces the document's snapshot, atomically, on a thread of its own: writing a large text
     // does not hold up the window. False with the reason when there is nowhere to write it.
-    // rtf, when given, makes the snapshot's RTF on that thread (from data taken out of the
-    // document: writing RTF takes seconds for megabytes of formatted text).
-    bool save(Snapshot snapshot, QString* error, std::function<QByteArray()> rtf = {});
+    // finish, when given, completes the snapshot on that thread (from data taken out of the
+    // document: joining its text, writing its RTF, which take long for a large document).
+    bool save(Snapshot snapshot, QString* error, std::function<void(Snapshot&)> finish = {});
     void remove(const QString& key);
     // This run's snapshots, once every write asked for so far is done.
     QList<Snapshot> snapshots() const;

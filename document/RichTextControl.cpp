@@ -172,6 +172,7 @@ void RichTextControl::attachDocument(QTextDocument* document) {
     connect(layout(), &ParagraphLayout::rowsRanOn, this, &RichTextControl::fitScrollRange,
             Qt::UniqueConnection);
     changes_.follow(document);
+    snapshotText_.follow(document);
     if (language_ != syntax::Language::None) {
         applyColours();
     }

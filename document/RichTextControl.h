@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "document/ChangeTracker.h"
+#include "document/SnapshotText.h"
 #include "document/TextCache.h"
 #include "document/TextFile.h"
 #include "files/encoding/FileIO.h"
@@ -176,6 +177,11 @@ public:
     const QString& CachedFoldedText() const;
     // The same if it is ready; else nullptr, and it is made ready in the background.
     const QString* ReadyFoldedText();
+    // The raw text (positions::rawText) in parts that SnapshotText::join makes whole on any
+    // thread; only the blocks changed since the last call are taken out of the document.
+    QList<SnapshotText::Part> SnapshotParts() { return snapshotText_.parts(); }
+    // Its paragraphs and runs of formatting (rtf::runsOf), taken out the same way.
+    rtf::Runs SnapshotRuns() { return snapshotText_.runs(); }
 
     // Puts with in place of the length characters at each of the 0-based program positions
     // (ascending, not overlapping, no line break inside), drops all formatting, and makes the
@@ -315,4 +321,5 @@ private:
     const TextStore::Sizes sizes_;
     ChangeTracker changes_;
     TextCache cache_;
+    SnapshotText snapshotText_;
 };

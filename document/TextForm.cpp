@@ -132,27 +132,33 @@ void TextForm::writeRecovery() {
     if (!recovery || unregistered_ || TextChange == kUnchanged || TextErea->Loading()) {
         return;
     }
-    QTextDocument* document = TextErea->document();
     Recovery::Snapshot snapshot{
         tag_,
         Caption(),
         Dialog.FileName,
         TextErea->File().PlainFormat,
-        positions::rawText(*document),
+        QString(),
         QByteArray(),
         TextErea->File().PlainSource(),
         TextErea->LineOrigins(),
     };
-    // The formats are taken out here and written as RTF on the recovery's thread.
-    std::function<QByteArray()> rtf;
+    // What the document holds is taken out here (its unchanged blocks shared with the last
+    // snapshot's, its formats as runs); the text is joined and the RTF written on the
+    // recovery's thread.
+    std::shared_ptr<const rtf::Runs> runs;
     if (TextErea->HasFormatting()) {
-        rtf = [runs = std::make_shared<const rtf::Runs>(rtf::runsOf(*document)),
-               base = TextErea->Font()] { return rtf::write(*runs, base); };
+        runs = std::make_shared<const rtf::Runs>(TextErea->SnapshotRuns());
     }
+    auto finish = [parts = TextErea->SnapshotParts(), runs,
+                   base = TextErea->Font()](Recovery::Snapshot& taken) {
+        taken.text = SnapshotText::join(parts);
+        if (runs) {
+            taken.rtf = rtf::write(*runs, base);
+        }
+    };
     // Nowhere to write: tried again after the next change; the document itself is untouched.
     QString error;
-    snapshotWritten_ =
-        recovery->save(std::move(snapshot), &error, std::move(rtf)) || snapshotWritten_;
+    snapshotWritten_ = recovery->save(std::move(snapshot), &error, finish) || snapshotWritten_;
 }
 
 void TextForm::updateTextCommands(bool empty) {

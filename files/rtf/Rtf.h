@@ -6,6 +6,7 @@
 #include <QTextCharFormat>
 
 class QFont;
+class QTextBlock;
 class QTextDocument;
 
 // Rich text as WordPad and word processors write it, over QTextDocument.
@@ -41,6 +42,7 @@ struct Runs {
     bool groups = false;  // the blocks hold groups of lines, apart by U+2028
 };
 Runs runsOf(const QTextDocument& document);
+Runs::Block runsOf(const QTextBlock& block);
 QByteArray write(const Runs& runs, const QFont& base);
 
 }  // namespace rtf

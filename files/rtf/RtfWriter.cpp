@@ -123,16 +123,20 @@ Runs runsOf(const QTextDocument& document) {
     runs.groups = linegroups::grouped(document);
     runs.blocks.reserve(document.blockCount());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        Runs::Block out{
-            block.text(), block.blockFormat().alignment(), paragraphs::continues(block), {}};
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            out.runs.append(
-                {fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
-        }
-        runs.blocks.append(std::move(out));
+        runs.blocks.append(runsOf(block));
     }
     return runs;
+}
+
+Runs::Block runsOf(const QTextBlock& block) {
+    Runs::Block out{
+        block.text(), block.blockFormat().alignment(), paragraphs::continues(block), {}};
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        out.runs.append(
+            {fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+    }
+    return out;
 }
 
 QByteArray write(const Runs& runs, const QFont& base) {

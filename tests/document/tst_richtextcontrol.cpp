@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -172,6 +173,7 @@ private slots:
     void pastedHtmlBreaksBecomeLines();
     void ownFontIsTheJapaneseFace();
     void cachedTextFollowsEveryChange();
+    void snapshotTextFollowsEveryChange();
     void largeTextIsLaidOutWhereShown();
     void wrappedRowsFollowResizes();
     void paragraphsKeepTheirAlignment();
@@ -465,6 +467,61 @@ void TestRichTextControl::cachedTextFollowsEveryChange() {
     QVERIFY(!control.ReadyFoldedText() || control.ReadyFoldedText()->startsWith("zzä"));
     QTRY_VERIFY(control.ReadyFoldedText());
     QCOMPARE(control.ReadyFoldedText()->left(4), QString("zzäb"));
+}
+
+void TestRichTextControl::snapshotTextFollowsEveryChange() {
+    // The snapshot's text, kept by block and joined, and its runs of formatting: the document's
+    // raw text and RTF after every edit of a random run (typing, breaks, deletions across groups
+    // and pieces, bold, undo and redo).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mixed.txt");
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += "line " + QByteArray::number(i) + "\n";
+    }
+    bytes += QByteArray("piece; ").repeated(200) + "\n";
+    for (int i = 40; i < 80; ++i) {
+        bytes += "行 " + QByteArray::number(i) + "\n";
+    }
+    writeFile(path, bytes);
+    RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
+    QVERIFY(showsFile(control, path));
+    QCOMPARE(SnapshotText::join(control.SnapshotParts()), positions::rawText(*control.document()));
+    QRandomGenerator random(7);
+    const QStringList typed{"x", "日本", "\r\n", "a\r\nb\r\nc", QString("long ").repeated(120)};
+    for (int step = 0; step < 300; ++step) {
+        const int length = control.TextLength();
+        const int at = int(random.bounded(length + 1));
+        switch (random.bounded(6)) {
+            case 0:
+            case 1:
+                control.SetSelStart(at);
+                control.SetSelText(typed[random.bounded(typed.size())]);
+                break;
+            case 5:
+                control.SetSelStart(at);
+                control.SetSelLength(int(random.bounded(std::min(length - at, 30) + 1)));
+                control.SetSelBold(true);
+                break;
+            case 2:
+                control.SetSelStart(at);
+                control.SetSelLength(int(random.bounded(std::min(length - at, 400) + 1)));
+                control.SetSelText(QString());
+                break;
+            case 3:
+                control.undo();
+                break;
+            default:
+                control.redo();
+                break;
+        }
+        if (step % 3 == 0 || step > 290) {
+            QCOMPARE(SnapshotText::join(control.SnapshotParts()),
+                     positions::rawText(*control.document()));
+            QCOMPARE(rtf::write(control.SnapshotRuns(), control.Font()),
+                     rtf::write(*control.document(), control.Font()));
+        }
+    }
 }
 
 void TestRichTextControl::largeTextIsLaidOutWhereShown() {

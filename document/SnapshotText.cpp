@@ -1,0 +1,91 @@
+#include "document/SnapshotText.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "text/LineGroups.h"
+#include "text/Paragraphs.h"
+
+void SnapshotText::follow(QTextDocument* document) {
+    QObject::disconnect(connection_);
+    kept_.clear();
+    keptRuns_.clear();
+    document_ = document;
+    if (document) {
+        connection_ = QObject::connect(
+            document, &QTextDocument::contentsChange, document,
+            [this](int from, int removed, int added) { changed(from, removed, added); });
+    }
+}
+
+void SnapshotText::changed(int from, int /*removed*/, int added) {
+    // The blocks of the change (their indexes may be ones that blocks now gone had), and the
+    // one before them, whose separator depends on whether the first of them continues it.
+    auto [first, last] = linegroups::blocksOfChange(*document_, from, added);
+    if (first.previous().isValid()) {
+        first = first.previous();
+    }
+    const QTextBlock after = last.next();
+    for (QTextBlock block = first; block.isValid() && block != after; block = block.next()) {
+        kept_.remove(block.fragmentIndex());
+        keptRuns_.remove(block.fragmentIndex());
+    }
+}
+
+QList<SnapshotText::Part> SnapshotText::parts() {
+    QList<Part> parts;
+    if (!document_) {
+        return parts;
+    }
+    const QTextDocument& document = *document_;
+    const bool grouped = linegroups::grouped(document);
+    parts.reserve(document.blockCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        auto kept = kept_.find(block.fragmentIndex());
+        if (kept == kept_.end()) {
+            QString text = block.text();
+            if (grouped) {
+                text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+            }
+            const QTextBlock next = block.next();
+            // A long paragraph's pieces are one paragraph.
+            kept = kept_.insert(block.fragmentIndex(),
+                                {text, next.isValid() && !paragraphs::continues(next)});
+        }
+        parts.append(kept.value());
+    }
+    return parts;
+}
+
+rtf::Runs SnapshotText::runs() {
+    rtf::Runs runs;
+    if (!document_) {
+        return runs;
+    }
+    runs.groups = linegroups::grouped(*document_);
+    runs.blocks.reserve(document_->blockCount());
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        auto kept = keptRuns_.find(block.fragmentIndex());
+        if (kept == keptRuns_.end()) {
+            kept = keptRuns_.insert(block.fragmentIndex(), rtf::runsOf(block));
+        }
+        runs.blocks.append(kept.value());
+    }
+    return runs;
+}
+
+QString SnapshotText::join(const QList<Part>& parts) {
+    qsizetype size = 0;
+    for (const Part& part : parts) {
+        size += part.text.size() + (part.separatorAfter ? 1 : 0);
+    }
+    QString text;
+    text.reserve(size);
+    for (const Part& part : parts) {
+        text += part.text;
+        if (part.separatorAfter) {
+            text += QChar::ParagraphSeparator;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "files/rtf/Rtf.h"
+
+class QTextDocument;
+
+// A document's text as its snapshot of unsaved work holds it (positions::rawText: paragraphs
+// apart by U+2029), kept block by block: a block's text is taken out of the document again only
+// after it changed, so that taking the whole costs a walk over the blocks (sharing the texts of
+// those that did not change), and the parts are joined on another thread.
+class SnapshotText {
+public:
+    struct Part {
+        QString text;
+        bool separatorAfter;
+    };
+
+    SnapshotText() = default;
+    ~SnapshotText() { QObject::disconnect(connection_); }
+    SnapshotText(const SnapshotText&) = delete;
+    SnapshotText& operator=(const SnapshotText&) = delete;
+
+    // The document whose text is taken from now on (the parts kept go).
+    void follow(QTextDocument* document);
+    // Its blocks' texts, in order; joined, the document's raw text.
+    QList<Part> parts();
+    static QString join(const QList<Part>& parts);
+    // Its paragraphs and runs of formatting (rtf::runsOf), kept by block the same way.
+    rtf::Runs runs();
+
+private:
+    void changed(int from, int removed, int added);
+
+    QPointer<QTextDocument> document_;
+    QMetaObject::Connection connection_;
+    // By the block's index in the document, which a block keeps while it lives.
+    QHash<int, Part> kept_;
+    QHash<int, rtf::Runs::Block> keptRuns_;
+};
