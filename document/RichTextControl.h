@@ -179,7 +179,7 @@ public:
     const QString* ReadyFoldedText();
     // The raw text (positions::rawText) in parts that SnapshotText::join makes whole on any
     // thread; only the blocks changed since the last call are taken out of the document.
-    QList<SnapshotText::Part> SnapshotParts() { return snapshotText_.parts(); }
+    QList<SnapshotText::BlockText> SnapshotParts() { return snapshotText_.parts(); }
     // Its paragraphs and runs of formatting (rtf::runsOf), taken out the same way.
     rtf::Runs SnapshotRuns() { return snapshotText_.runs(); }
 

@@ -32,8 +32,8 @@ void SnapshotText::changed(int from, int /*removed*/, int added) {
     }
 }
 
-QList<SnapshotText::Part> SnapshotText::parts() {
-    QList<Part> parts;
+QList<SnapshotText::BlockText> SnapshotText::parts() {
+    QList<BlockText> parts;
     if (!document_) {
         return parts;
     }
@@ -74,14 +74,14 @@ rtf::Runs SnapshotText::runs() {
     return runs;
 }
 
-QString SnapshotText::join(const QList<Part>& parts) {
+QString SnapshotText::join(const QList<BlockText>& parts) {
     qsizetype size = 0;
-    for (const Part& part : parts) {
+    for (const BlockText& part : parts) {
         size += part.text.size() + (part.separatorAfter ? 1 : 0);
     }
     QString text;
     text.reserve(size);
-    for (const Part& part : parts) {
+    for (const BlockText& part : parts) {
         text += part.text;
         if (part.separatorAfter) {
             text += QChar::ParagraphSeparator;

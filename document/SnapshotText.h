@@ -17,7 +17,7 @@ class QTextDocument;
 // those that did not change), and the parts are joined on another thread.
 class SnapshotText {
 public:
-    struct Part {
+    struct BlockText {
         QString text;
         bool separatorAfter;
     };
@@ -30,8 +30,8 @@ public:
     // The document whose text is taken from now on (the parts kept go).
     void follow(QTextDocument* document);
     // Its blocks' texts, in order; joined, the document's raw text.
-    QList<Part> parts();
-    static QString join(const QList<Part>& parts);
+    QList<BlockText> parts();
+    static QString join(const QList<BlockText>& parts);
     // Its paragraphs and runs of formatting (rtf::runsOf), kept by block the same way.
     rtf::Runs runs();
 
@@ -41,6 +41,6 @@ private:
     QPointer<QTextDocument> document_;
     QMetaObject::Connection connection_;
     // By the block's index in the document, which a block keeps while it lives.
-    QHash<int, Part> kept_;
+    QHash<int, BlockText> kept_;
     QHash<int, rtf::Runs::Block> keptRuns_;
 };
