@@ -663,8 +663,10 @@ QMimeData* RichTextControl::createMimeDataFromSelection() const {
     auto* data = new OwnCopy;
     // The lines as a plain editor copies them: a break is a line feed, and a line separator
     // that is a character of the line stays one.
-    QString text = SelText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // (Each paragraph's end becomes the line feed in place: replacing "\r\n", which SelText has,
+    // by "\n" moved the rest of the text for every thousand lines, seconds for 200 MB.)
+    QString text = positions::rawText(*document(), cursor.selectedText(), cursor.selectionStart());
+    text.replace(QChar::ParagraphSeparator, u'\n');
     data->setText(text);
     if (!selectionHasFormatting()) {
         return data;
