@@ -39,6 +39,10 @@ QList<SnapshotText::BlockText> SnapshotText::parts() {
     }
     const QTextDocument& document = *document_;
     const bool grouped = linegroups::grouped(document);
+    const bool keep = document.characterCount() <= keepUpTo_;
+    if (!keep) {
+        kept_.clear();
+    }
     parts.reserve(document.blockCount());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         auto kept = kept_.find(block.fragmentIndex());
@@ -49,8 +53,12 @@ QList<SnapshotText::BlockText> SnapshotText::parts() {
             }
             const QTextBlock next = block.next();
             // A long paragraph's pieces are one paragraph.
-            kept = kept_.insert(block.fragmentIndex(),
-                                {text, next.isValid() && !paragraphs::continues(next)});
+            const BlockText taken{text, next.isValid() && !paragraphs::continues(next)};
+            if (!keep) {
+                parts.append(taken);
+                continue;
+            }
+            kept = kept_.insert(block.fragmentIndex(), taken);
         }
         parts.append(kept.value());
     }
@@ -63,11 +71,25 @@ rtf::Runs SnapshotText::runs() {
         return runs;
     }
     runs.groups = linegroups::grouped(*document_);
+    const bool keep = document_->characterCount() <= keepUpTo_;
+    if (!keep) {
+        keptRuns_.clear();
+    }
     runs.blocks.reserve(document_->blockCount());
     for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
         auto kept = keptRuns_.find(block.fragmentIndex());
         if (kept == keptRuns_.end()) {
-            kept = keptRuns_.insert(block.fragmentIndex(), rtf::runsOf(block));
+            rtf::Runs::Block taken = rtf::runsOf(block);
+            // The same text as the block's kept one, shared rather than kept twice.
+            if (const auto text = kept_.constFind(block.fragmentIndex());
+                text != kept_.cend() && text->text == taken.text) {
+                taken.text = text->text;
+            }
+            if (!keep) {
+                runs.blocks.append(std::move(taken));
+                continue;
+            }
+            kept = keptRuns_.insert(block.fragmentIndex(), std::move(taken));
         }
         runs.blocks.append(kept.value());
     }

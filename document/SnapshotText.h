@@ -14,15 +14,19 @@ class QTextDocument;
 // A document's text as its snapshot of unsaved work holds it (positions::rawText: paragraphs
 // apart by U+2029), kept block by block: a block's text is taken out of the document again only
 // after it changed, so that taking the whole costs a walk over the blocks (sharing the texts of
-// those that did not change), and the parts are joined on another thread.
+// those that did not change), and the parts are joined on another thread. What is kept is a
+// second copy of the text: a document larger than keepUpTo characters keeps none, and each
+// snapshot takes its whole text out again.
 class SnapshotText {
 public:
+    static constexpr qsizetype kKeepUpTo = 64 << 20;  // characters: 128 MB kept at most
+
     struct BlockText {
         QString text;
         bool separatorAfter;
     };
 
-    SnapshotText() = default;
+    explicit SnapshotText(qsizetype keepUpTo = kKeepUpTo) : keepUpTo_(keepUpTo) {}
     ~SnapshotText() { QObject::disconnect(connection_); }
     SnapshotText(const SnapshotText&) = delete;
     SnapshotText& operator=(const SnapshotText&) = delete;
@@ -38,6 +42,7 @@ public:
 private:
     void changed(int from, int removed, int added);
 
+    qsizetype keepUpTo_;
     QPointer<QTextDocument> document_;
     QMetaObject::Connection connection_;
     // By the block's index in the document, which a block keeps while it lives.

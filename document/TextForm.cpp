@@ -145,11 +145,12 @@ void TextForm::writeRecovery() {
     // What the document holds is taken out here (its unchanged blocks shared with the last
     // snapshot's, its formats as runs); the text is joined and the RTF written on the
     // recovery's thread.
+    QList<SnapshotText::BlockText> parts = TextErea->SnapshotParts();
     std::shared_ptr<const rtf::Runs> runs;
     if (TextErea->HasFormatting()) {
         runs = std::make_shared<const rtf::Runs>(TextErea->SnapshotRuns());
     }
-    auto finish = [parts = TextErea->SnapshotParts(), runs,
+    auto finish = [parts = std::move(parts), runs,
                    base = TextErea->Font()](Recovery::Snapshot& taken) {
         taken.text = SnapshotText::join(parts);
         if (runs) {

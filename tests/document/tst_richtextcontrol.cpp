@@ -487,6 +487,9 @@ void TestRichTextControl::snapshotTextFollowsEveryChange() {
     RichTextControl control(nullptr, TextSizes{3, 16, 400, 150});
     QVERIFY(showsFile(control, path));
     QCOMPARE(SnapshotText::join(control.SnapshotParts()), positions::rawText(*control.document()));
+    // (And one that keeps nothing, as for a document too large to keep a second copy of.)
+    SnapshotText keepsNothing(0);
+    keepsNothing.follow(control.document());
     QRandomGenerator random(7);
     const QStringList typed{"x", "日本", "\r\n", "a\r\nb\r\nc", QString("long ").repeated(120)};
     for (int step = 0; step < 300; ++step) {
@@ -519,6 +522,10 @@ void TestRichTextControl::snapshotTextFollowsEveryChange() {
             QCOMPARE(SnapshotText::join(control.SnapshotParts()),
                      positions::rawText(*control.document()));
             QCOMPARE(rtf::write(control.SnapshotRuns(), control.Font()),
+                     rtf::write(*control.document(), control.Font()));
+            QCOMPARE(SnapshotText::join(keepsNothing.parts()),
+                     positions::rawText(*control.document()));
+            QCOMPARE(rtf::write(keepsNothing.runs(), control.Font()),
                      rtf::write(*control.document(), control.Font()));
         }
     }
