@@ -35,29 +35,8 @@ cmake --build "$build" --target zephalt bare_editor bench_window bench_files >/d
 bin="$PWD/$build/bin"
 
 work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1600x1200x24 -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      break
-    fi
-  done
-  sleep 1
-fi
-
-# Every program starts as a first-time user's would: its own home and state folders.
-export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+# shellcheck source=bench/display.sh
+. bench/display.sh
 
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 10 UTF-8 "$work/utf8-10.txt" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/bench_files" sample 50 UTF-8 "$work/utf8-50.txt" 2>/dev/null

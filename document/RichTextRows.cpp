@@ -52,14 +52,16 @@ void RichTextControl::paintEvent(QPaintEvent* event) {
     if (layout()->colours()) {
         // The blocks in view with the colours the text now gives them (a change above them may
         // have changed theirs).
-        const qreal bottom = viewport()->height();
+        // (Colours change no block's height: the blocks in view stay those.)
         if (wraps() && layout()->continuesRow(top)) {
             layout()->colour(top.previous());  // the start of the top row
         }
-        qreal y = blockRectangle(top).top();
-        for (QTextBlock block = top; block.isValid() && y <= bottom; block = block.next()) {
+        const auto [first, last] = shownBlocks();
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
             layout()->colour(block);
-            y += layout()->blockBoundingRect(block).height();
+            if (block == last) {
+                break;
+            }
         }
     }
     paintMarks();

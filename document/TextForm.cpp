@@ -10,7 +10,6 @@
 #include "document/RichTextControl.h"
 #include "document/Workspace.h"
 #include "files/rtf/Rtf.h"
-#include "text/Positions.h"
 
 using namespace document_texts;
 

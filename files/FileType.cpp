@@ -1,5 +1,7 @@
 #include "files/FileType.h"
 
+#include "syntax/Syntax.h"
+
 #include <QStringList>
 
 namespace FileType {
@@ -69,9 +71,8 @@ int filterFor(const QString& filter, const QString& typePart) {
 }
 
 bool isCode(const QString& typePart) {
-    static const QStringList code{"html", "htm", "shtml", "xhtml", "css", "js",
-                                  "mjs",  "php", "pl",    "pm",    "cgi"};
-    return code.contains(typePart.toLower());
+    // The types that have a language's colours, by the type alone.
+    return !typePart.isEmpty() && syntax::languageOf(typePart, {}) != syntax::Language::None;
 }
 
 }  // namespace FileType

@@ -125,49 +125,36 @@ SearchWindow::Pattern SearchWindow::patternOf(const QString& what) {
 }
 
 SearchWindow::Found SearchWindow::findDownward(RichTextControl& control, const QString& what) {
-    SearchStart = control.SelStart() + control.SelLength() + 1;
-    const Pattern pattern = patternOf(what);
-    if (!pattern.ok) {
-        return Found::BadExpression;
-    }
-    int length = int(what.size());
-    if (pattern.expression) {
-        const search::Match match =
-            search::findDown(control.CachedText(), *pattern.expression, SearchStart);
-        FoundPos = match.start;
-        length = match.length;
-    } else {
-        const Haystack h = haystack(control, what);
-        FoundPos = search::findDown(h.text, h.what, SearchStart, h.mode);
-    }
-    if (FoundPos == 0) {
-        return Found::No;
-    }
-    selectMatch(control, length);
-    markOccurrences(control, what, pattern);
-    return Found::Yes;
+    return find(control, what, true);
 }
 
 SearchWindow::Found SearchWindow::findUpward(RichTextControl& control, const QString& what) {
-    SearchStart = control.SelStart() + control.SelLength() - 1;
+    return find(control, what, false);
+}
+
+SearchWindow::Found SearchWindow::find(RichTextControl& control, const QString& what, bool down) {
+    const int start = control.SelStart();
+    const int length = control.SelLength();
+    SearchStart = down ? start + length + 1 : start + length - 1;
     const Pattern pattern = patternOf(what);
     if (!pattern.ok) {
         return Found::BadExpression;
     }
-    int length = int(what.size());
+    search::Match match{0, int(what.size())};
     if (pattern.expression) {
-        const search::Match match = search::findUp(control.CachedText(), *pattern.expression,
-                                                   control.SelStart(), control.SelLength());
-        FoundPos = match.start;
-        length = match.length;
+        const QString& text = control.CachedText();
+        match = down ? search::findDown(text, *pattern.expression, SearchStart)
+                     : search::findUp(text, *pattern.expression, start, length);
     } else {
         const Haystack h = haystack(control, what);
-        FoundPos = search::findUp(h.text, h.what, control.SelStart(), control.SelLength(), h.mode);
+        match.start = down ? search::findDown(h.text, h.what, SearchStart, h.mode)
+                           : search::findUp(h.text, h.what, start, length, h.mode);
     }
+    FoundPos = match.start;
     if (FoundPos == 0) {
         return Found::No;
     }
-    selectMatch(control, length);
+    selectMatch(control, match.length);
     markOccurrences(control, what, pattern);
     return Found::Yes;
 }

@@ -92,6 +92,7 @@ protected:
     void closing() override;
 
 private:
+    Found find(RichTextControl& control, const QString& what, bool down);
     void markOccurrences(RichTextControl& control, const QString& what, const Pattern& pattern);
 
     Texts texts_;

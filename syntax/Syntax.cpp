@@ -14,19 +14,6 @@ constexpr qsizetype kDepth = 16;
 // passed over (a guard: a rule that enters and leaves without reading would loop).
 constexpr int kEmptySteps = 8;
 
-// Whether every surrogate of the text is in a pair (the expressions then need not check the text
-// again at every match, which costs the length of the text each time).
-bool wellFormed(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (text[i].isSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool startsWith(QStringView text, QStringView prefix) {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
@@ -163,8 +150,9 @@ int Highlighter::colour(QStringView text, int state, bool endsLine, QList<Span>*
         spans->append({int(from), int(to - from), style});
     };
     const QRegularExpression::MatchOptions options =
-        wellFormed(text) ? QRegularExpression::DontCheckSubjectStringMatchOption
-                         : QRegularExpression::NoMatchOption;
+        // (A text checked once: the expressions need not check it again at every match.)
+        text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
+                            : QRegularExpression::NoMatchOption;
     qsizetype at = 0;
     int empty = 0;
     while (at < text.size()) {
