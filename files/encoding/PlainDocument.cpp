@@ -61,7 +61,8 @@ QString Filler::grouped(QStringView part, int firstLine, bool beginsLine) {
         const int origin = originOf(line);
         const bool groupable = beginsLine && length <= sizes.groupCharacters && plain(origin);
         if (groupable && lines > 0 && lines < sizes.groupLines &&
-            characters + 1 + length <= sizes.groupCharacters && origin == groupOrigin + lines) {
+            characters + 1 + length <= sizes.groupCharacters &&
+            qint64(origin) == qint64(groupOrigin) + lines) {
             out[start - 1] = QChar::LineSeparator;
             ++lines;
             characters += 1 + length;
